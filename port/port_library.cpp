@@ -1,0 +1,82 @@
+#include "port_library.h"
+
+#include "port_error.h"
+#include "port_io.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace port {
+
+namespace {
+
+std::string lastDlError() {
+    const char* text = dlerror();
+    return text ? text : "unknown loader error";
+}
+
+} // namespace
+
+PortLibrary::PortLibrary(std::string fileName) : fileName_(std::move(fileName)) {}
+
+PortLibrary::~PortLibrary() {
+    for (Entry* entry : {&portOut_, &portIn_}) {
+        if (entry->handle) {
+            dlclose(entry->handle);
+        }
+    }
+}
+
+// dlopen runs from the program's own code so that the executable's RUNPATH
+// takes part in the search; a bare name never searches the current directory.
+PortLibrary::Entry& PortLibrary::resolved(Entry& entry, const char* name) {
+    if (entry.function) {
+        return entry;
+    }
+    dlerror();
+    void* handle = dlopen(fileName_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        throw PortError("Cannot reach the parallel port: the port library " + fileName_ +
+                        " could not be loaded (" + lastDlError() +
+                        "): install lptpanel's port library, or start lptpanel with "
+                        "LD_LIBRARY_PATH naming the folder that holds it");
+    }
+    void* function = dlsym(handle, name);
+    if (!function) {
+        const std::string why = lastDlError();
+        dlclose(handle);
+        throw PortError("Cannot reach the parallel port: the port library " + fileName_ +
+                        " has no entry point " + name + " (" + why +
+                        "): it is not lptpanel's port library; reinstall lptpanel");
+    }
+    entry.handle = handle;
+    entry.function = function;
+    entry.lastError = reinterpret_cast<LastErrorFn*>(dlsym(handle, "PortLastError"));
+    return entry;
+}
+
+void PortLibrary::throwIfFailed(const Entry& entry) {
+    if (!entry.lastError) {
+        return;
+    }
+    const char* message = entry.lastError();
+    if (message && *message) {
+        throw PortError(message);
+    }
+}
+
+void PortLibrary::PortOut(std::uint16_t port, std::uint8_t value) {
+    const Entry& entry = resolved(portOut_, "PortOut");
+    reinterpret_cast<decltype(&::PortOut)>(entry.function)(port, value);
+    throwIfFailed(entry);
+}
+
+std::uint8_t PortLibrary::PortIn(std::uint16_t port) {
+    const Entry& entry = resolved(portIn_, "PortIn");
+    const std::uint8_t value = reinterpret_cast<decltype(&::PortIn)>(entry.function)(port);
+    throwIfFailed(entry);
+    return value;
+}
+
+} // namespace port

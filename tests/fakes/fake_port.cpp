@@ -1,0 +1,96 @@
+// A port library that records every call instead of reaching hardware.
+#include "fake_port_control.h"
+#include "port_io.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct QueuedRead {
+    std::uint8_t value;
+    std::optional<std::string> failure;
+};
+
+struct FakeState {
+    std::vector<FakePortCall> calls;
+    std::deque<QueuedRead> queued;
+    std::uint8_t steady = 0;
+    std::optional<std::string> failure;
+    std::string lastError;
+};
+
+FakeState& state() {
+    static FakeState fake;
+    return fake;
+}
+
+bool failing() {
+    FakeState& fake = state();
+    fake.lastError = fake.failure.value_or(std::string());
+    return fake.failure.has_value();
+}
+
+} // namespace
+
+extern "C" {
+
+void PortOut(uint16_t port, uint8_t value) {
+    if (!failing()) {
+        state().calls.push_back({'o', port, value});
+    }
+}
+
+uint8_t PortIn(uint16_t port) {
+    if (failing()) {
+        return 0;
+    }
+    FakeState& fake = state();
+    std::uint8_t value = fake.steady;
+    if (!fake.queued.empty()) {
+        const QueuedRead next = fake.queued.front();
+        fake.queued.pop_front();
+        if (next.failure) {
+            fake.lastError = *next.failure;
+            return 0;
+        }
+        value = next.value;
+    }
+    fake.calls.push_back({'i', port, value});
+    return value;
+}
+
+const char* PortLastError(void) {
+    return state().lastError.c_str();
+}
+
+void FakePortReset(void) {
+    state() = FakeState{};
+}
+
+size_t FakePortCallCount(void) {
+    return state().calls.size();
+}
+
+FakePortCall FakePortCallAt(size_t index) {
+    return state().calls.at(index);
+}
+
+void FakePortSetStatus(uint8_t value) {
+    state().steady = value;
+}
+
+void FakePortQueueStatus(uint8_t value) {
+    state().queued.push_back({value, std::nullopt});
+}
+
+void FakePortQueueFailure(const char* message) {
+    state().queued.push_back({0, std::string(message)});
+}
+
+void FakePortFail(const char* message) {
+    state().failure = message ? std::optional<std::string>(message) : std::nullopt;
+}
+}
