@@ -58,8 +58,9 @@ Form1::Form1(port::PortLibrary& port, ProgramEnding ending, QWidget* parent)
 // Created bottom of the stack first: a later sibling lies above an earlier one.
 void Form1::createControls() {
     frame1_ = makeControl<QGroupBox>(this, "Frame1", QStringLiteral("Escribir en el Puerto"));
-    label1_ = makeLabel(frame1_, "Label1", QStringLiteral("Escibe un número de 8 Bits. Ej. 00000010"),
-                        Qt::AlignHCenter);
+    label1_ =
+        makeLabel(frame1_, "Label1", QStringLiteral("Escibe un número de 8 Bits. Ej. 00000010"),
+                  Qt::AlignHCenter);
     label1_->setWordWrap(true);
     label4_ = makeLabel(frame1_, "Label4", QStringLiteral("Decimal"), Qt::AlignHCenter);
     label5_ = makeLabel(frame1_, "Label5", QStringLiteral("Label5"), Qt::AlignLeft);
@@ -85,8 +86,10 @@ void Form1::createControls() {
     timer1_->setTimerType(Qt::PreciseTimer);
     timer1_->setInterval(TimerPeriodMs);
 
-    connect(command1_, &QPushButton::clicked, this, [this] { runHandler([this] { command1Click(); }); });
-    connect(command2_, &QPushButton::clicked, this, [this] { runHandler([this] { command2Click(); }); });
+    connect(command1_, &QPushButton::clicked, this,
+            [this] { runHandler([this] { command1Click(); }); });
+    connect(command2_, &QPushButton::clicked, this,
+            [this] { runHandler([this] { command2Click(); }); });
     connect(timer1_, &QTimer::timeout, this, [this] { runHandler([this] { timer1Timer(); }); });
 }
 

@@ -39,8 +39,8 @@ bool textFits(const QWidget& widget, const QSize& room) {
 } // namespace
 
 QRect toPixels(const QRect& twips, double scale) {
-    return {scaled(twips.left(), scale), scaled(twips.top(), scale),
-            scaled(twips.width(), scale), scaled(twips.height(), scale)};
+    return {scaled(twips.left(), scale), scaled(twips.top(), scale), scaled(twips.width(), scale),
+            scaled(twips.height(), scale)};
 }
 
 double fittingScale(std::span<const Placement> placements) {

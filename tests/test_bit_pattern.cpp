@@ -21,8 +21,8 @@ private slots:
         QTest::newRow("letter is a zero") << "x1" << 64;
         QTest::newRow("no ones at all") << "abc" << 0;
         QTest::newRow("accented letter is one position") << QStringLiteral("é1111111") << 127;
-        QTest::newRow("decomposed accent takes two positions") << QStringLiteral("e\u03011111111")
-                                                              << 63;
+        QTest::newRow("decomposed accent takes two positions")
+            << QStringLiteral("e\u03011111111") << 63;
         QTest::newRow("astral character takes two positions")
             << QStringLiteral("\U0001F600111111") << 63;
         QTest::newRow("other digits are zeros") << "21212121" << 0b01010101;

@@ -127,25 +127,53 @@ private slots:
         QTest::addColumn<QString>("contents");
         QTest::addColumn<int>("alignment");
         const int none = 0;
-        QTest::newRow("Command2") << "Command2" << "QPushButton" << "Form1"
+        QTest::newRow("Command2") << "Command2"
+                                  << "QPushButton"
+                                  << "Form1"
                                   << "&Salir y reestablecer a 0 LPT1" << none;
-        QTest::newRow("Frame2") << "Frame2" << "QGroupBox" << "Form1" << "Lectura del Puerto"
-                                << none;
-        QTest::newRow("Text3") << "Text3" << "QLineEdit" << "Frame2" << "" << none;
-        QTest::newRow("Text2") << "Text2" << "QLineEdit" << "Frame2" << "" << none;
-        QTest::newRow("Label3") << "Label3" << "QLabel" << "Frame2" << "Decimal"
-                                << int(Qt::AlignRight);
-        QTest::newRow("Label2") << "Label2" << "QLabel" << "Frame2" << "Binario"
-                                << int(Qt::AlignRight);
-        QTest::newRow("Text1") << "Text1" << "QLineEdit" << "Form1" << "" << none;
-        QTest::newRow("Command1") << "Command1" << "QPushButton" << "Form1" << "&Escribir" << none;
-        QTest::newRow("Frame1") << "Frame1" << "QGroupBox" << "Form1" << "Escribir en el Puerto"
-                                << none;
-        QTest::newRow("Label5") << "Label5" << "QLabel" << "Frame1" << "Esperando una Entrada"
-                                << int(Qt::AlignLeft);
-        QTest::newRow("Label4") << "Label4" << "QLabel" << "Frame1" << "Decimal"
-                                << int(Qt::AlignHCenter);
-        QTest::newRow("Label1") << "Label1" << "QLabel" << "Frame1"
+        QTest::newRow("Frame2") << "Frame2"
+                                << "QGroupBox"
+                                << "Form1"
+                                << "Lectura del Puerto" << none;
+        QTest::newRow("Text3") << "Text3"
+                               << "QLineEdit"
+                               << "Frame2"
+                               << "" << none;
+        QTest::newRow("Text2") << "Text2"
+                               << "QLineEdit"
+                               << "Frame2"
+                               << "" << none;
+        QTest::newRow("Label3") << "Label3"
+                                << "QLabel"
+                                << "Frame2"
+                                << "Decimal" << int(Qt::AlignRight);
+        QTest::newRow("Label2") << "Label2"
+                                << "QLabel"
+                                << "Frame2"
+                                << "Binario" << int(Qt::AlignRight);
+        QTest::newRow("Text1") << "Text1"
+                               << "QLineEdit"
+                               << "Form1"
+                               << "" << none;
+        QTest::newRow("Command1") << "Command1"
+                                  << "QPushButton"
+                                  << "Form1"
+                                  << "&Escribir" << none;
+        QTest::newRow("Frame1") << "Frame1"
+                                << "QGroupBox"
+                                << "Form1"
+                                << "Escribir en el Puerto" << none;
+        QTest::newRow("Label5") << "Label5"
+                                << "QLabel"
+                                << "Frame1"
+                                << "Esperando una Entrada" << int(Qt::AlignLeft);
+        QTest::newRow("Label4") << "Label4"
+                                << "QLabel"
+                                << "Frame1"
+                                << "Decimal" << int(Qt::AlignHCenter);
+        QTest::newRow("Label1") << "Label1"
+                                << "QLabel"
+                                << "Frame1"
                                 << QStringLiteral("Escibe un número de 8 Bits. Ej. 00000010")
                                 << int(Qt::AlignHCenter);
     }
@@ -170,8 +198,7 @@ private slots:
 
     void textBoxesAreNamedByTheirHeadings() {
         Window window;
-        QCOMPARE(window.text("Text1").accessibleName(),
-                 window.control<QLabel>("Label1").text());
+        QCOMPARE(window.text("Text1").accessibleName(), window.control<QLabel>("Label1").text());
         QCOMPARE(window.text("Text2").accessibleName(), QString("Binario"));
         QCOMPARE(window.text("Text3").accessibleName(), QString("Decimal"));
     }
@@ -356,15 +383,22 @@ private slots:
         QTest::addColumn<QStringList>("reads");
         QTest::addColumn<QString>("binary");
         QTest::addColumn<QString>("decimal");
-        QTest::newRow("0") << QStringList{"0", "0"} << "00000000" << "0";
-        QTest::newRow("1") << QStringList{"1", "1"} << "00000001" << "1";
-        QTest::newRow("120") << QStringList{"120", "120"} << "01111000" << "120";
-        QTest::newRow("128") << QStringList{"128", "128"} << "10000000" << "128";
-        QTest::newRow("255") << QStringList{"255", "255"} << "11111111" << "255";
+        QTest::newRow("0") << QStringList{"0", "0"} << "00000000"
+                           << "0";
+        QTest::newRow("1") << QStringList{"1", "1"} << "00000001"
+                           << "1";
+        QTest::newRow("120") << QStringList{"120", "120"} << "01111000"
+                             << "120";
+        QTest::newRow("128") << QStringList{"128", "128"} << "10000000"
+                             << "128";
+        QTest::newRow("255") << QStringList{"255", "255"} << "11111111"
+                             << "255";
         QTest::newRow("a line changes between reads") << QStringList{"15", "240"} << "00001111"
                                                       << "240";
-        QTest::newRow("first read fails") << QStringList{"fail", "7"} << "" << "7";
-        QTest::newRow("second read fails") << QStringList{"7", "fail"} << "00000111" << "";
+        QTest::newRow("first read fails") << QStringList{"fail", "7"} << ""
+                                          << "7";
+        QTest::newRow("second read fails") << QStringList{"7", "fail"} << "00000111"
+                                           << "";
     }
     void tickShowsTwoReads() {
         QFETCH(QStringList, reads);

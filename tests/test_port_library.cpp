@@ -89,10 +89,11 @@ private slots:
         QTest::addColumn<bool>("portOutWorks");
         QTest::addColumn<QString>("mentions");
         QTest::newRow("missing") << "libmissing.so" << QString() << false << "libmissing.so";
-        QTest::newRow("not a library") << "libtext.so" << "not a shared object\n" << false
-                                       << "libtext.so";
-        QTest::newRow("no PortIn") << "libnoportin.so" << FAKE_PORT_WITHOUT_PORTIN_PATH << true
-                                   << "PortIn";
+        QTest::newRow("not a library") << "libtext.so"
+                                       << "not a shared object\n"
+                                       << false << "libtext.so";
+        QTest::newRow("no PortIn")
+            << "libnoportin.so" << FAKE_PORT_WITHOUT_PORTIN_PATH << true << "PortIn";
     }
     void failedResolutionThrowsEveryTime() {
         QFETCH(QString, fileName);
@@ -145,7 +146,8 @@ private slots:
     // the loader applies only when dlopen runs from the program's own code.
     void bareNameFollowsTheProgramsRunpath() {
 #ifdef LPTPANEL_SANITIZE
-        QSKIP("the sanitizer runtime intercepts dlopen and becomes the caller whose RUNPATH counts");
+        QSKIP(
+            "the sanitizer runtime intercepts dlopen and becomes the caller whose RUNPATH counts");
 #endif
         PortLibrary library;
         library.PortOut(888, 0x42);

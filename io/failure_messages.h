@@ -1,0 +1,23 @@
+#pragma once
+
+#include "parport_registry.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Every message the ppdev back end gives, shaped "what failed: why: what to do".
+namespace lptio {
+
+// action is what was attempted ("Cannot open /dev/parport0"); error is its errno.
+std::string deviceFailure(std::string_view action, const std::string& device, int error);
+
+// Why the kernel shows no parallel port at all, and what to load or fit.
+std::string noParallelPort(const std::string& root);
+
+std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports);
+
+std::string portBusy(const std::string& device, const std::string& holder);
+
+} // namespace lptio

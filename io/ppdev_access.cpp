@@ -1,0 +1,113 @@
+#include "ppdev_access.h"
+
+#include "failure_messages.h"
+#include "port_holder.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace lptio {
+
+namespace {
+
+constexpr int DataRegister = 0;
+constexpr int StatusRegister = 1;
+
+const char* registerName(int offset) {
+    static const char* const names[] = {"data", "status", "control"};
+    return names[offset];
+}
+
+} // namespace
+
+PpdevAccess::PpdevAccess(std::string root) : root_(std::move(root)) {}
+
+// Closing releases the claim and leaves every line as it is.
+PpdevAccess::~PpdevAccess() {
+    for (const auto& [number, fd] : claimedPorts_) {
+        close(fd);
+    }
+}
+
+const PpdevAccess::Target& PpdevAccess::target(std::uint16_t address) {
+    if (const auto known = targets_.find(address); known != targets_.end()) {
+        return known->second;
+    }
+    const std::vector<ParallelPort> ports = listParallelPorts(root_);
+    if (ports.empty()) {
+        throw PortAccessError(noParallelPort(root_));
+    }
+    const std::optional<PortRegister> where = locateRegister(ports, address);
+    if (!where) {
+        throw PortAccessError(notARegister(address, ports));
+    }
+    const int fd = claim(where->port);
+    return targets_.emplace(address, Target{fd, where->offset, where->port.number}).first->second;
+}
+
+// PPCLAIM waits as long as another holder keeps the port, so a port that is
+// already claimed fails at once instead. PPEXCL is not used: it refuses the
+// port whenever any other driver is registered, the idle printer driver too.
+int PpdevAccess::claim(const ParallelPort& port) {
+    if (const auto open = claimedPorts_.find(port.number); open != claimedPorts_.end()) {
+        return open->second;
+    }
+    const std::string device = deviceNode(root_, port.number);
+    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        throw PortAccessError(deviceFailure("Cannot open " + device, device, errno));
+    }
+    if (const std::string holder = activeDevice(root_, port.number); !holder.empty()) {
+        close(fd);
+        throw PortAccessError(portBusy(device, describeHolder(root_, device, holder)));
+    }
+    if (ioctl(fd, PPCLAIM) != 0) {
+        const int error = errno;
+        close(fd);
+        throw PortAccessError(deviceFailure("Cannot claim " + device, device, error));
+    }
+    claimedPorts_.emplace(port.number, fd);
+    return fd;
+}
+
+// A transfer that fails drops the port, so that the next call starts afresh.
+void PpdevAccess::failTransfer(const char* what, const Target& failed, int error) {
+    const std::string device = deviceNode(root_, failed.portNumber);
+    const std::string action = std::string("Cannot ") + what + " the " +
+                               registerName(failed.offset) + " register of " + device;
+    const int number = failed.portNumber;
+    close(claimedPorts_.at(number));
+    claimedPorts_.erase(number);
+    std::erase_if(targets_,
+                  [number](const auto& entry) { return entry.second.portNumber == number; });
+    throw PortAccessError(deviceFailure(action, device, error));
+}
+
+void PpdevAccess::write(std::uint16_t address, std::uint8_t value) {
+    const Target& to = target(address);
+    if (to.offset == StatusRegister) {
+        return; // read-only on the hardware too: a write there changes nothing
+    }
+    unsigned char byte = value;
+    const unsigned long request = to.offset == DataRegister ? PPWDATA : PPWCONTROL;
+    if (ioctl(to.fd, request, &byte) != 0) {
+        failTransfer("write", to, errno);
+    }
+}
+
+std::uint8_t PpdevAccess::read(std::uint16_t address) {
+    const Target& from = target(address);
+    static constexpr unsigned long requests[] = {PPRDATA, PPRSTATUS, PPRCONTROL};
+    unsigned char byte = 0;
+    if (ioctl(from.fd, requests[from.offset], &byte) != 0) {
+        failTransfer("read", from, errno);
+    }
+    return byte;
+}
+
+} // namespace lptio

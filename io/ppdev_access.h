@@ -1,0 +1,42 @@
+#pragma once
+
+#include "parport_registry.h"
+#include "port_access.h"
+
+#include <map>
+#include <string>
+
+namespace lptio {
+
+// Reaches a port through the kernel's parallel-port device, /dev/parportN,
+// which a user in group lp may use without root. The device is opened and
+// claimed at the first call that needs it and kept for the run; opening,
+// claiming and closing never touch the data register.
+class PpdevAccess : public PortAccess {
+public:
+    // root is "" on a real system; tests point it at a tree of their own.
+    explicit PpdevAccess(std::string root = {});
+    ~PpdevAccess() override;
+    PpdevAccess(const PpdevAccess&) = delete;
+    PpdevAccess& operator=(const PpdevAccess&) = delete;
+
+    void write(std::uint16_t address, std::uint8_t value) override;
+    std::uint8_t read(std::uint16_t address) override;
+
+private:
+    struct Target {
+        int fd;
+        int offset;
+        int portNumber;
+    };
+
+    const Target& target(std::uint16_t address);
+    int claim(const ParallelPort& port);
+    [[noreturn]] void failTransfer(const char* what, const Target& target, int error);
+
+    std::string root_;
+    std::map<int, int> claimedPorts_;         // port number -> claimed device
+    std::map<std::uint16_t, Target> targets_; // address -> where it leads
+};
+
+} // namespace lptio

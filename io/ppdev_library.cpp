@@ -1,0 +1,10 @@
+// This build of the library reaches real ports through the kernel's ppdev driver.
+#include "ppdev_access.h"
+
+namespace lptio {
+
+std::unique_ptr<PortAccess> makePortAccess() {
+    return std::make_unique<PpdevAccess>();
+}
+
+} // namespace lptio

@@ -1,0 +1,255 @@
+#include "failure_messages.h"
+#include "parport_registry.h"
+#include "port_holder.h"
+#include "ppdev_access.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dlfcn.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+using lptio::ParallelPort;
+using lptio::PortAccessError;
+using lptio::PpdevAccess;
+
+Q_DECLARE_METATYPE(std::vector<ParallelPort>)
+
+namespace {
+
+// A small system tree. Entries: "path=contents" makes a file, "path/" a folder,
+// "path->target" a symbolic link to target inside the tree.
+class FakeRoot {
+public:
+    explicit FakeRoot(const QStringList& entries = {}) { add(entries); }
+
+    void add(const QStringList& entries) {
+        for (const QString& entry : entries) {
+            if (entry.endsWith('/')) {
+                QDir(dir_.path()).mkpath(entry);
+            } else if (const qsizetype arrow = entry.indexOf("->"); arrow > 0) {
+                const QString link = path(entry.left(arrow));
+                QDir().mkpath(QFileInfo(link).path());
+                QFile::link(path(entry.mid(arrow + 2)), link);
+            } else {
+                const qsizetype equals = entry.indexOf('=');
+                const QString file = path(entry.left(equals));
+                QDir().mkpath(QFileInfo(file).path());
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly)) {
+                    qFatal("cannot write %s", qPrintable(file));
+                }
+                out.write(entry.mid(equals + 1).toUtf8());
+            }
+        }
+    }
+    QString path(const QString& inside) const { return dir_.filePath(inside); }
+    std::string root() const { return QFile::encodeName(dir_.path()).toStdString(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QString failureOf(PpdevAccess& access, std::uint16_t address) {
+    try {
+        access.read(address);
+    } catch (const PortAccessError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+const QString Lpt1 = "proc/sys/dev/parport/parport0/base-addr=888\t1912\n";
+
+} // namespace
+
+class TestPpdevAccess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void locatesTheRegisterAnAddressNames_data() {
+        QTest::addColumn<std::vector<ParallelPort>>("ports");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("portNumber"); // -1: no register
+        QTest::addColumn<int>("offset");
+        const std::vector<ParallelPort> onboard{{0, 0x378}};
+        const std::vector<ParallelPort> cardFirst{{0, 0xD010}, {1, 0x378}};
+        const std::vector<ParallelPort> cardOnly{{0, 0xD010}, {1, 0xD000}};
+        QTest::newRow("data") << onboard << 0x378 << 0 << 0;
+        QTest::newRow("status") << onboard << 0x379 << 0 << 1;
+        QTest::newRow("control") << onboard << 0x37A << 0 << 2;
+        QTest::newRow("past control") << onboard << 0x37B << -1 << 0;
+        QTest::newRow("below the base") << onboard << 0x377 << -1 << 0;
+        QTest::newRow("0x378 is not always parport0") << cardFirst << 0x379 << 1 << 1;
+        QTest::newRow("a card's own base") << cardFirst << 0xD012 << 0 << 2;
+        QTest::newRow("LPT1 means the first port") << cardOnly << 0x378 << 0 << 0;
+        QTest::newRow("LPT1 status on a card") << cardOnly << 0x379 << 0 << 1;
+        QTest::newRow("LPT1 block ends at control") << cardOnly << 0x37B << -1 << 0;
+        QTest::newRow("no ports") << std::vector<ParallelPort>{} << 0x378 << -1 << 0;
+    }
+    void locatesTheRegisterAnAddressNames() {
+        QFETCH(std::vector<ParallelPort>, ports);
+        QFETCH(int, address);
+        QFETCH(int, portNumber);
+        QFETCH(int, offset);
+        const auto found = lptio::locateRegister(ports, std::uint16_t(address));
+        QCOMPARE(found.has_value(), portNumber >= 0);
+        if (found) {
+            QCOMPARE(found->port.number, portNumber);
+            QCOMPARE(found->offset, offset);
+        }
+    }
+
+    void listsThePortsTheKernelShows() {
+        FakeRoot tree(
+            {"proc/sys/dev/parport/default/", "proc/sys/dev/parport/parport2/base-addr=888\t1912\n",
+             "proc/sys/dev/parport/parport0/base-addr=53264\t53248\n",
+             "proc/sys/dev/parport/parport1/", "proc/sys/dev/parport/parportx/base-addr=1",
+             "proc/sys/dev/parport/parport3/base-addr=junk"});
+        const auto ports = lptio::listParallelPorts(tree.root());
+        QCOMPARE(ports.size(), 2u);
+        QCOMPARE(ports[0].number, 0);
+        QCOMPARE(ports[0].base, 0xD010);
+        QCOMPARE(ports[1].number, 2);
+        QCOMPARE(ports[1].base, 0x378);
+    }
+
+    // Each row: the system tree, an address, and words the message must hold.
+    void saysWhatIsMissing_data() {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("no parport support")
+            << QStringList{"dev/"} << 889
+            << QStringList{"No parallel port", "not loaded", "sudo modprobe parport_pc ppdev"};
+        QTest::newRow("no port found")
+            << QStringList{"proc/sys/dev/parport/default/"} << 889
+            << QStringList{"No parallel port", "found none", "firmware setup", "modprobe"};
+        QTest::newRow("USB printer adapter")
+            << QStringList{"proc/sys/dev/parport/default/", "dev/usb/lp0="} << 888
+            << QStringList{"No parallel port", "/dev/usb/lp0", "USB printer adapter",
+                           "PCI or PCIe"};
+        QTest::newRow("ppdev not loaded")
+            << QStringList{Lpt1} << 888
+            << QStringList{"Cannot open", "/dev/parport0", "ppdev", "sudo modprobe ppdev"};
+        QTest::newRow("not a ppdev device")
+            << QStringList{Lpt1, "dev/parport0="} << 888
+            << QStringList{"Cannot claim", "not a parallel-port device"};
+        QTest::newRow("not a register")
+            << QStringList{Lpt1, "dev/parport0="} << 0x1234
+            << QStringList{"0x1234", "no data, status or control register", "parport0 at 0x378"};
+        QTest::newRow("busy, holder unseen")
+            << QStringList{Lpt1,
+                           "dev/parport0=", "proc/sys/dev/parport/parport0/devices/active=ppdev0\n"}
+            << 889 << QStringList{"port busy", "another program", "ppdev0", "close that program"};
+        QTest::newRow("busy, holder seen")
+            << QStringList{Lpt1,
+                           "dev/parport0=",
+                           "proc/sys/dev/parport/parport0/devices/active=ppdev0\n",
+                           "proc/4242/comm=relaybox\n",
+                           "proc/4242/fd/3->dev/parport0",
+                           "proc/4243/comm=bystander\n",
+                           "proc/4243/fd/3->dev/null"}
+            << 889 << QStringList{"port busy", "relaybox (pid 4242)", "ppdev0"};
+    }
+    void saysWhatIsMissing() {
+        QFETCH(QStringList, tree);
+        QFETCH(int, address);
+        QFETCH(QStringList, mentions);
+        FakeRoot root(tree);
+        PpdevAccess access(root.root());
+        const QString message = failureOf(access, std::uint16_t(address));
+        for (const QString& words : mentions) {
+            QVERIFY2(message.contains(words), qPrintable(message));
+        }
+        QVERIFY2(!message.contains("bystander"), qPrintable(message));
+    }
+
+    void failedOpenIsTriedAgain() {
+        FakeRoot tree({Lpt1});
+        PpdevAccess access(tree.root());
+        QVERIFY(failureOf(access, 888).contains("sudo modprobe ppdev"));
+        tree.add({"dev/parport0="});
+        QVERIFY(failureOf(access, 888).contains("not a parallel-port device"));
+    }
+
+    void permissionMessageNamesTheGroupToJoin_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("groupCanUse");
+        QTest::newRow("group may read and write") << 0660 << true;
+        QTest::newRow("owner only") << 0600 << false;
+    }
+    void permissionMessageNamesTheGroupToJoin() {
+        QFETCH(int, mode);
+        QFETCH(bool, groupCanUse);
+        FakeRoot tree({"dev/parport0="});
+        const std::string device = QFile::encodeName(tree.path("dev/parport0")).toStdString();
+        QCOMPARE(chmod(device.c_str(), mode_t(mode)), 0);
+        if (getegid() == 0) { // as on a real system, the device's group is not root's
+            const group* lp = getgrnam("lp");
+            if (!lp) {
+                QSKIP("this system has no group lp");
+            }
+            QCOMPARE(chown(device.c_str(), uid_t(-1), lp->gr_gid), 0);
+        }
+        const QString message =
+            QString::fromStdString(lptio::deviceFailure("Cannot open " + device, device, EACCES));
+        QVERIFY2(message.startsWith(
+                     QString::fromStdString("Cannot open " + device + ": permission denied")),
+                 qPrintable(message));
+        QVERIFY2(message.contains("sudo adduser") && message.contains("log out"),
+                 qPrintable(message));
+        QCOMPARE(message.contains("chgrp lp"), !groupCanUse);
+        if (groupCanUse) {
+            QVERIFY2(message.contains("(it belongs to group "), qPrintable(message));
+        }
+    }
+
+    void errnoBecomesAnActionableMessage_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("no such device node") << ENOENT << "sudo modprobe ppdev";
+        QTest::newRow("port gone") << ENXIO << "sudo modprobe parport_pc ppdev";
+        QTest::newRow("no device") << ENODEV << "no parallel port answers";
+        QTest::newRow("busy") << EBUSY << "port busy";
+        QTest::newRow("wrong kind of device") << ENOTTY << "not a parallel-port device";
+        QTest::newRow("anything else") << EIO << "sudo dmesg";
+    }
+    void errnoBecomesAnActionableMessage() {
+        QFETCH(int, error);
+        QFETCH(QString, mentions);
+        const QString message =
+            QString::fromStdString(lptio::deviceFailure("Cannot read", "/dev/parport0", error));
+        QVERIFY2(message.contains(mentions), qPrintable(message));
+        QCOMPARE(message.count(": ") >= 2, true);
+    }
+
+    // The shared library itself: a failure is reported to the calling thread only.
+    void lastErrorBelongsToTheCallingThread() {
+        void* library = dlopen(IO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(library, dlerror());
+        auto* portIn = reinterpret_cast<std::uint8_t (*)(std::uint16_t)>(dlsym(library, "PortIn"));
+        auto* lastError = reinterpret_cast<const char* (*)()>(dlsym(library, "PortLastError"));
+        QVERIFY(portIn && lastError);
+        QVERIFY(!dlsym(library, "makePortAccess"));
+
+        QCOMPARE(portIn(0x1234), std::uint8_t(0)); // this machine has no port at 0x1234
+        const QString here = QString::fromUtf8(lastError());
+        QVERIFY(!here.isEmpty());
+        QString there = "unset";
+        std::thread([&] { there = QString::fromUtf8(lastError()); }).join();
+        QCOMPARE(there, QString());
+        QCOMPARE(QString::fromUtf8(lastError()), here);
+        dlclose(library);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPpdevAccess)
+#include "test_ppdev_access.moc"
