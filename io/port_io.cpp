@@ -4,12 +4,23 @@
 
 #include "port_access.h"
 
+#include <cstring>
 #include <exception>
-#include <string>
 
 namespace {
 
-thread_local std::string lastError;
+// A plain per-thread buffer: no constructor, so no per-call initialisation
+// check, and nothing to destroy when a thread ends. Messages are far shorter.
+thread_local char lastError[1024];
+// Read on every call: one byte of the static TLS block, reached without the
+// __tls_get_addr call that the buffer of a dlopen'ed library costs.
+__attribute__((tls_model("initial-exec"))) thread_local bool failed;
+
+void setLastError(const char* message) {
+    std::strncpy(lastError, message, sizeof lastError - 1);
+    lastError[sizeof lastError - 1] = '\0';
+    failed = true;
+}
 
 lptio::PortAccess& portAccess() {
     static const std::unique_ptr<lptio::PortAccess> access = lptio::makePortAccess();
@@ -17,13 +28,13 @@ lptio::PortAccess& portAccess() {
 }
 
 template <typename Call> auto guarded(Call call) -> decltype(call()) {
-    lastError.clear();
+    failed = false;
     try {
         return call();
     } catch (const std::exception& error) {
-        lastError = error.what();
+        setLastError(error.what());
     } catch (...) {
-        lastError = "Port access failed for an unknown reason: please report it";
+        setLastError("Port access failed for an unknown reason: please report it");
     }
     return decltype(call())();
 }
@@ -41,6 +52,6 @@ uint8_t PortIn(uint16_t port) {
 }
 
 const char* PortLastError(void) {
-    return lastError.c_str();
+    return failed ? lastError : "";
 }
 }

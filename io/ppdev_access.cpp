@@ -35,8 +35,10 @@ PpdevAccess::~PpdevAccess() {
 }
 
 const PpdevAccess::Target& PpdevAccess::target(std::uint16_t address) {
-    if (const auto known = targets_.find(address); known != targets_.end()) {
-        return known->second;
+    for (const Target& known : targets_) {
+        if (known.address == address) {
+            return known;
+        }
     }
     const std::vector<ParallelPort> ports = listParallelPorts(root_);
     if (ports.empty()) {
@@ -47,7 +49,7 @@ const PpdevAccess::Target& PpdevAccess::target(std::uint16_t address) {
         throw PortAccessError(notARegister(address, ports));
     }
     const int fd = claim(where->port);
-    return targets_.emplace(address, Target{fd, where->offset, where->port.number}).first->second;
+    return targets_.emplace_back(Target{address, fd, where->offset, where->port.number});
 }
 
 // PPCLAIM waits as long as another holder keeps the port, so a port that is
@@ -83,8 +85,7 @@ void PpdevAccess::failTransfer(const char* what, const Target& failed, int error
     const int number = failed.portNumber;
     close(claimedPorts_.at(number));
     claimedPorts_.erase(number);
-    std::erase_if(targets_,
-                  [number](const auto& entry) { return entry.second.portNumber == number; });
+    std::erase_if(targets_, [number](const Target& entry) { return entry.portNumber == number; });
     throw PortAccessError(deviceFailure(action, device, error));
 }
 

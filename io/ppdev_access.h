@@ -5,13 +5,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lptio {
 
 // Reaches a port through the kernel's parallel-port device, /dev/parportN,
 // which a user in group lp may use without root. The device is opened and
 // claimed at the first call that needs it and kept for the run; opening,
-// claiming and closing never touch the data register.
+// claiming and closing never touch the data register. The control register
+// reads and writes the four control lines (bits 0 to 3): the kernel keeps its
+// direction and interrupt bits to itself.
 class PpdevAccess : public PortAccess {
 public:
     // root is "" on a real system; tests point it at a tree of their own.
@@ -25,6 +28,7 @@ public:
 
 private:
     struct Target {
+        std::uint16_t address;
         int fd;
         int offset;
         int portNumber;
@@ -35,8 +39,8 @@ private:
     [[noreturn]] void failTransfer(const char* what, const Target& target, int error);
 
     std::string root_;
-    std::map<int, int> claimedPorts_;         // port number -> claimed device
-    std::map<std::uint16_t, Target> targets_; // address -> where it leads
+    std::map<int, int> claimedPorts_; // port number -> claimed device
+    std::vector<Target> targets_;     // the few addresses in use, searched on every call
 };
 
 } // namespace lptio

@@ -1,0 +1,105 @@
+// The cost of one call through the port library against the raw ioctl it
+// makes, on the same claimed ppdev device. Run inside the test guest, where
+// /dev/parport0 is QEMU's emulated port. Run the Raw and Library benchmarks in
+// separate processes (--benchmark_filter): each side claims the port once and
+// keeps it, and both make the same calls in the same order. A fresh claim in
+// the middle would skew the figures: it enables the port's interrupt, and the
+// emulated port then raises one on every data write.
+#include "port_io.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* Device = "/dev/parport0";
+
+// Opened and claimed at first use, and kept until the process ends, as the library does.
+int claimedDevice() {
+    static const int fd = [] {
+        const int opened = open(Device, O_RDWR | O_CLOEXEC);
+        if (opened < 0 || ioctl(opened, PPCLAIM) != 0) {
+            std::abort();
+        }
+        return opened;
+    }();
+    return fd;
+}
+
+struct Library {
+    decltype(&PortIn) portIn;
+    decltype(&PortOut) portOut;
+    decltype(&PortLastError) lastError;
+};
+
+// A failing call is cheap and would flatter the library: report it instead.
+void stopOnFailure(benchmark::State& state, const Library& io) {
+    if (const char* failure = io.lastError(); failure && *failure) {
+        state.SkipWithError(failure);
+    }
+}
+
+const Library& library() {
+    static const Library loaded = [] {
+        void* handle = dlopen("libio.so", RTLD_NOW);
+        if (!handle) {
+            std::abort();
+        }
+        const Library io{
+            reinterpret_cast<decltype(&PortIn)>(dlsym(handle, "PortIn")),
+            reinterpret_cast<decltype(&PortOut)>(dlsym(handle, "PortOut")),
+            reinterpret_cast<decltype(&PortLastError)>(dlsym(handle, "PortLastError"))};
+        io.portIn(0x379); // opens and claims the device: a one-time cost, not timed
+        return io;
+    }();
+    return loaded;
+}
+
+void RawStatusRead(benchmark::State& state) {
+    const int fd = claimedDevice();
+    unsigned char status = 0;
+    for (auto _ : state) {
+        ioctl(fd, PPRSTATUS, &status);
+        benchmark::DoNotOptimize(status);
+    }
+}
+
+void RawDataWrite(benchmark::State& state) {
+    const int fd = claimedDevice();
+    unsigned char data = 0;
+    for (auto _ : state) {
+        ioctl(fd, PPWDATA, &data);
+        ++data;
+    }
+}
+
+void LibraryStatusRead(benchmark::State& state) {
+    const Library& io = library();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(io.portIn(0x379));
+    }
+    stopOnFailure(state, io);
+}
+
+void LibraryDataWrite(benchmark::State& state) {
+    const Library& io = library();
+    std::uint8_t data = 0;
+    for (auto _ : state) {
+        io.portOut(0x378, data++);
+    }
+    stopOnFailure(state, io);
+}
+
+} // namespace
+
+BENCHMARK(RawStatusRead);
+BENCHMARK(RawDataWrite);
+BENCHMARK(LibraryStatusRead);
+BENCHMARK(LibraryDataWrite);
+BENCHMARK_MAIN();

@@ -1,0 +1,216 @@
+// Checks run inside the test guest against its emulated parallel port: the
+// program's own binding loads the real port library, and /dev/port (root
+// only) gives an independent view of the registers. Prints "ok - ..." or
+// "not ok - ..." per check; exits non-zero when any check failed.
+#include "port_error.h"
+#include "port_library.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t Data = 0x378;
+constexpr std::uint16_t Status = 0x379;
+constexpr std::uint16_t Control = 0x37A;
+int failures = 0;
+
+void check(bool passed, const std::string& what, const std::string& detail = {}) {
+    std::printf("%s - %s%s%s\n", passed ? "ok" : "not ok", what.c_str(), detail.empty() ? "" : ": ",
+                detail.c_str());
+    std::fflush(stdout);
+    failures += passed ? 0 : 1;
+}
+
+std::string hex(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+// The independent path to the registers.
+std::uint8_t peek(std::uint16_t address) {
+    const int fd = open("/dev/port", O_RDONLY | O_CLOEXEC);
+    std::uint8_t value = 0;
+    if (fd < 0 || pread(fd, &value, 1, address) != 1) {
+        std::perror("/dev/port");
+        std::exit(2);
+    }
+    close(fd);
+    return value;
+}
+
+void poke(std::uint16_t address, std::uint8_t value) {
+    const int fd = open("/dev/port", O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || pwrite(fd, &value, 1, address) != 1) {
+        std::perror("/dev/port");
+        std::exit(2);
+    }
+    close(fd);
+}
+
+void roundTrip() {
+    port::PortLibrary library;
+    for (unsigned value : {0x00u, 0x01u, 0x55u, 0xAAu, 0x80u, 0xFFu, 0x02u}) {
+        library.PortOut(Data, std::uint8_t(value));
+        const unsigned seen = peek(Data);
+        check(seen == value, "PortOut(888, " + hex(value) + ") lands in the data register",
+              "read " + hex(seen));
+    }
+    const unsigned data = library.PortIn(Data);
+    check(data == peek(Data), "PortIn(888) reads the data register", hex(data));
+
+    const unsigned idle = library.PortIn(Status);
+    check(idle == peek(Status), "PortIn(889) reads the status register", hex(idle));
+
+    library.PortOut(Control, 0x0D); // STROBE high: the emulated printer answers on status
+    const unsigned strobed = library.PortIn(Status);
+    const unsigned strobedSeen = peek(Status);
+    check(strobed == strobedSeen && strobed != idle, "PortIn(889) follows a status change",
+          hex(strobed) + " then " + hex(strobedSeen));
+    // The kernel keeps the control register's direction and interrupt bits to
+    // itself: ppdev reads and writes the four control lines, bits 0 to 3.
+    const unsigned control = library.PortIn(Control);
+    const unsigned controlSeen = peek(Control);
+    check(control == (controlSeen & 0x0F) && control == 0x0D,
+          "PortIn(890) reads the four control lines",
+          hex(control) + ", register " + hex(controlSeen));
+
+    library.PortOut(Control, 0x0C); // STROBE low: each status read advances the handshake
+    const unsigned first = library.PortIn(Status);
+    const unsigned second = peek(Status);
+    const unsigned third = library.PortIn(Status);
+    check(first != second && second != third, "every PortIn(889) is a fresh read of the register",
+          hex(first) + ", " + hex(second) + ", " + hex(third));
+
+    const unsigned statusBefore = peek(Status);
+    library.PortOut(Status, 0x00);
+    check(peek(Status) == statusBefore && peek(Data) == 0x02,
+          "a write to the status register changes nothing");
+}
+
+void lifecycleKeepsLevel() {
+    poke(Data, 0x5A);
+    const pid_t child = fork();
+    if (child == 0) {
+        port::PortLibrary library;
+        std::_Exit(library.PortIn(Data) == 0x5A && library.PortIn(Status) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "a new process reads the level another path set");
+    check(peek(Data) == 0x5A, "opening, claiming and the process ending leave the data lines",
+          "read " + hex(peek(Data)));
+    {
+        port::PortLibrary library;
+        library.PortOut(Data, 0xC3);
+    }
+    check(peek(Data) == 0xC3, "unloading the library leaves the level last written",
+          "read " + hex(peek(Data)));
+}
+
+void expectWrite(std::uint8_t value) {
+    port::PortLibrary library;
+    try {
+        library.PortOut(Data, value);
+        check(true, "uid " + std::to_string(getuid()) + " writes " + hex(value));
+    } catch (const port::PortError& error) {
+        check(false, "uid " + std::to_string(getuid()) + " writes " + hex(value), error.what());
+    }
+}
+
+void expectFailure(const std::vector<std::string>& words) {
+    port::PortLibrary library;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        std::string message;
+        try {
+            attempt == 0 ? library.PortOut(Data, 0x11) : void(library.PortIn(Status));
+        } catch (const port::PortError& error) {
+            message = error.what();
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        bool holdsAll = !message.empty() && took.count() < 1000;
+        for (const std::string& word : words) {
+            holdsAll = holdsAll && message.find(word) != std::string::npos;
+        }
+        check(holdsAll,
+              std::string(attempt == 0 ? "PortOut" : "PortIn") + " fails at once saying " +
+                  words.front(),
+              message.empty() ? "it did not fail"
+                              : message + " (" + std::to_string(took.count()) + " ms)");
+    }
+}
+
+void hold(int seconds, const char* marker) {
+    port::PortLibrary library;
+    library.PortIn(Status);
+    std::fclose(std::fopen(marker, "w"));
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+// as UID GID GROUP[,GROUP...]|- COMMAND...: the checks of another user.
+void dropPrivileges(const char* uid, const char* gid, const std::string& groups) {
+    std::vector<gid_t> list;
+    for (std::size_t start = 0; groups != "-" && start < groups.size();) {
+        const std::size_t comma = groups.find(',', start);
+        list.push_back(gid_t(std::stoul(groups.substr(start, comma - start))));
+        start = comma == std::string::npos ? groups.size() : comma + 1;
+    }
+    if (setgroups(list.size(), list.data()) != 0 || setgid(gid_t(std::stoul(gid))) != 0 ||
+        setuid(uid_t(std::stoul(uid))) != 0) {
+        std::perror("dropping privileges");
+        std::exit(2);
+    }
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: hw_checks [as UID GID GROUPS] round-trip | lifecycle | "
+                         "write VALUE | fails WORD... | hold SECONDS MARKER | data-is VALUE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 5 && args[0] == "as") {
+        dropPrivileges(args[1].c_str(), args[2].c_str(), args[3]);
+        args.erase(args.begin(), args.begin() + 4);
+    }
+    if (args.empty()) {
+        return usage();
+    }
+    const std::string& command = args[0];
+    if (command == "round-trip") {
+        roundTrip();
+    } else if (command == "lifecycle") {
+        lifecycleKeepsLevel();
+    } else if (command == "write" && args.size() == 2) {
+        expectWrite(std::uint8_t(std::stoul(args[1], nullptr, 0)));
+    } else if (command == "fails" && args.size() >= 2) {
+        expectFailure({args.begin() + 1, args.end()});
+    } else if (command == "hold" && args.size() == 3) {
+        hold(std::stoi(args[1]), args[2].c_str());
+    } else if (command == "data-is" && args.size() == 2) {
+        const unsigned expected = std::stoul(args[1], nullptr, 0);
+        check(peek(Data) == expected, "the data register holds " + hex(expected),
+              "read " + hex(peek(Data)));
+    } else {
+        return usage();
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Boots a small QEMU guest on Debian's own kernel, once with an emulated ISA
+# parallel port at 0x378 and once without a port, and runs hw_checks there.
+# Usage: run-hardware-tests.sh WORK_DIR HW_CHECKS LIBIO [BENCH]
+# LPTPANEL_GUEST_LIBRARY_PATH, when set, becomes the guest's LD_LIBRARY_PATH.
+# Prints one line per check and closes with "N passed, M failed".
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$1 checks=$2 libio=$3 bench=${4:-}
+
+for tool in qemu-system-x86_64 busybox cpio; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps test" >&2; exit 1; }
+done
+
+"$here/prepare-guest-kernel.sh" "$work/kernel"
+kernel_dir="$work/kernel/current"
+
+# The initramfs: busybox, the modules, the checks and every library they load.
+root="$work/initramfs"
+rm -rf "$root"
+mkdir -p "$root"/{bin,etc,modules,proc,sys,dev,tmp,opt/lptpanel/bin,opt/lptpanel/lib/lptpanel}
+cp "$(command -v busybox)" "$root/bin/busybox"
+ln -s busybox "$root/bin/sh"
+cp "$here/guest-init.sh" "$root/init"
+chmod 0755 "$root/init"
+cp "$kernel_dir"/modules/*.ko "$root/modules/"
+cp "$checks" "$root/opt/lptpanel/bin/hw_checks"
+cp "$libio" "$root/opt/lptpanel/lib/lptpanel/libio.so"
+if [ -n "$bench" ]; then
+    # Briefly by default, so the benchmark cannot rot; scripts/bench asks for more.
+    cp "$bench" "$root/opt/lptpanel/bin/bench_port_calls"
+    # "ROUNDS ARGS...": one brief round by default, so that the benchmark cannot rot.
+    echo "${LPTPANEL_BENCH_ROUNDS:-1} ${LPTPANEL_BENCH_ARGS:---benchmark_min_time=0.01}" \
+        >"$root/opt/lptpanel/bench-args"
+fi
+for binary in "$root"/opt/lptpanel/bin/* "$root/opt/lptpanel/lib/lptpanel/libio.so"; do
+    for library in $(ldd "$binary" | grep -o '/[^ ]*' | grep -v "^$root"); do
+        mkdir -p "$root$(dirname "$library")"
+        cp -L "$library" "$root$library"
+    done
+done
+if [ -n "${LPTPANEL_GUEST_LIBRARY_PATH:-}" ]; then
+    echo "$LPTPANEL_GUEST_LIBRARY_PATH" >"$root/opt/lptpanel/library-path"
+fi
+printf 'root:x:0:0::/:/bin/sh\noutsider:x:1000:1000::/tmp:/bin/sh\nmember:x:1001:1001::/tmp:/bin/sh\n' >"$root/etc/passwd"
+printf 'root:x:0:\nlp:x:7:member\noutsider:x:1000:\nmember:x:1001:\n' >"$root/etc/group"
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.cpio.gz"
+
+accel=tcg
+if [ -w /dev/kvm ] && { [ -d /sys/module/kvm_intel ] || [ -d /sys/module/kvm_amd ]; }; then
+    accel=kvm
+fi
+
+boot() { # scenario, parallel port option
+    local scenario=$1 log="$work/$1.results" started
+    started=$(date +%s%N)
+    : >"$log"
+    timeout 300 qemu-system-x86_64 -accel "$accel" -m 1024 -smp 1 -nodefaults -no-reboot \
+        -display none -monitor none \
+        -kernel "$kernel_dir/vmlinux" -initrd "$work/initramfs.cpio.gz" \
+        -append "console=ttyS0 quiet panic=-1 lptpanel.scenario=$scenario" \
+        -serial "file:$work/$scenario.console" -serial "file:$log" \
+        -parallel "$2" || echo "not ok - the $scenario guest did not power off cleanly" >>"$log"
+    grep -q '^# guest done' "$log" || echo "not ok - the $scenario guest did not finish" >>"$log"
+    sed "s/^/[$scenario] /" "$log"
+    local took_ms=$((($(date +%s%N) - started) / 1000000))
+    printf '# %s guest: %d.%03d s from start to power-off (%s)\n' "$scenario" \
+        $((took_ms / 1000)) $((took_ms % 1000)) "$accel"
+}
+
+{
+    boot port null
+    boot no-port none
+} | tee "$work/results.txt"
+
+# Library cost over the raw ioctl, per benchmark over the rounds: the median,
+# and the minimum, which emulator noise (it only ever adds time) disturbs least.
+awk '/# bench round [0-9]+: (Raw|Library)[A-Za-z]+ / { ns[$6] = ns[$6] " " $7 }
+    function sorted(list, values,    n, i, j, swap) {
+        n = split(list, values, " ")
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+            if (values[j] + 0 < values[i] + 0) { swap = values[i]; values[i] = values[j]; values[j] = swap }
+        return n
+    }
+    function median(list,    values, n) {
+        n = sorted(list, values)
+        return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
+    }
+    function least(list,    values) { sorted(list, values); return values[1] }
+    function ratio(label, library, raw) {
+        if ((library in ns) && (raw in ns))
+            printf "# %s: %.3f by medians (%s ns / %s ns), %.3f by minimums (%s ns / %s ns)\n", label,
+                median(ns[library]) / median(ns[raw]), median(ns[library]), median(ns[raw]),
+                least(ns[library]) / least(ns[raw]), least(ns[library]), least(ns[raw])
+    }
+    END {
+        ratio("PortIn(889) / raw PPRSTATUS", "LibraryStatusRead", "RawStatusRead")
+        ratio("PortOut(888) / raw PPWDATA", "LibraryDataWrite", "RawDataWrite")
+    }' "$work/results.txt"
+
+passed=$(grep -c '\] ok - ' "$work/results.txt" || true)
+failed=$(grep -c '\] not ok - ' "$work/results.txt" || true)
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
