@@ -1,0 +1,10 @@
+// This build of the library serves the virtual port, for machines without a real one.
+#include "virtual_access.h"
+
+namespace lptio {
+
+std::unique_ptr<PortAccess> makePortAccess() {
+    return std::make_unique<VirtualAccess>();
+}
+
+} // namespace lptio

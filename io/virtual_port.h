@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lptio {
+
+// A parallel port that exists only as a small file, so that every process of
+// the user sees the same registers: $XDG_RUNTIME_DIR/lptpanel-virtual-port,
+// mode 0600, made on first use. It never touches hardware.
+class VirtualPort {
+public:
+    // What a real port reads with nothing plugged in: its four pulled-up
+    // status inputs high, BUSY high too, which the register shows inverted.
+    static constexpr std::uint8_t IdleStatus = 0x78;
+    static constexpr std::uint8_t IdleControl = 0x0C;
+
+    // The file in XDG_RUNTIME_DIR; throws PortAccessError when it has none.
+    static std::string defaultPath();
+
+    // Opens the port's file, making it first if there is none; throws
+    // PortAccessError when it cannot, or when the file is not the user's own.
+    explicit VirtualPort(const std::string& path = defaultPath());
+    ~VirtualPort();
+    VirtualPort(const VirtualPort&) = delete;
+    VirtualPort& operator=(const VirtualPort&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    std::uint8_t data() const;
+    std::uint8_t status() const;
+    std::uint8_t control() const;
+    void setData(std::uint8_t value);
+    void setStatus(std::uint8_t value);
+    void setControl(std::uint8_t value);
+
+    // Counts every read of the status register, as a sign of who is polling.
+    std::uint8_t readStatus();
+    std::uint32_t statusReads() const;
+
+private:
+    struct Registers;
+    std::string path_;
+    Registers* registers_;
+};
+
+} // namespace lptio

@@ -1,0 +1,99 @@
+// lptsim as its users run it: a separate command on the shared virtual port.
+#include "virtual_port.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestLptsim : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime_;
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        return env;
+    }
+
+    struct Run {
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    Run lptsim(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(LPTSIM_PATH, arguments);
+        process.waitForFinished(10000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private slots:
+    void init() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path())); }
+
+    void commands_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("status"); // -1: unchanged
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no command prints the registers")
+            << QStringList{} << 0 << -1 << "status   120  01111000";
+        QTest::newRow("binary status")
+            << QStringList{"status", "10000001"} << 0 << 0x81 << "status   129  10000001";
+        QTest::newRow("decimal status") << QStringList{"status", "255"} << 0 << 255 << "255";
+        QTest::newRow("short binary is decimal")
+            << QStringList{"status", "101"} << 0 << 101 << "101";
+        QTest::newRow("zero") << QStringList{"status", "0"} << 0 << 0 << "00000000";
+        QTest::newRow("too large") << QStringList{"status", "256"} << 2 << -1 << "no status byte";
+        QTest::newRow("nine digits")
+            << QStringList{"status", "010101010"} << 2 << -1 << "no status byte";
+        QTest::newRow("negative") << QStringList{"status", "-1"} << 2 << -1 << "no status byte";
+        QTest::newRow("hexadecimal")
+            << QStringList{"status", "0x10"} << 2 << -1 << "no status byte";
+        QTest::newRow("no value") << QStringList{"status"} << 2 << -1 << "one value";
+        QTest::newRow("unknown") << QStringList{"blink"} << 2 << -1 << "unknown command 'blink'";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << -1 << "lptsim status VALUE";
+    }
+    void commands() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        QFile::remove(runtime_.filePath("lptpanel-virtual-port"));
+        const Run run = lptsim(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((run.out + run.err).contains(says), qPrintable(run.out + run.err));
+        if (exitCode != 0) {
+            QVERIFY(run.err.contains("Try 'lptsim --help'"));
+        }
+        lptio::VirtualPort port;
+        QCOMPARE(int(port.status()), status < 0 ? int(lptio::VirtualPort::IdleStatus) : status);
+    }
+
+    void watchShowsEveryChangeUntilInterrupted() {
+        lptio::VirtualPort port;
+        port.setData(0x00);
+        QProcess watcher;
+        watcher.setProcessEnvironment(environment());
+        watcher.start(LPTSIM_PATH, {"watch"});
+        QVERIFY(watcher.waitForStarted());
+        QTRY_VERIFY(watcher.bytesAvailable() > 0 &&
+                    QString(watcher.peek(4096)).contains("00000000"));
+        port.setData(0xC1);
+        QTRY_VERIFY(
+            QString(watcher.peek(4096))
+                .contains(QStringLiteral(
+                    "\u25CF \u25CF \u25CB \u25CB \u25CB \u25CB \u25CB \u25CF   193  11000001")));
+        ::kill(pid_t(watcher.processId()), SIGINT);
+        QVERIFY(watcher.waitForFinished(5000));
+        QCOMPARE(watcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(watcher.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLptsim)
+#include "test_lptsim.moc"

@@ -1,0 +1,78 @@
+// The program on the virtual port's library: in-process through the window,
+// and as the built executable started by itself.
+#include "error_report.h"
+#include "form1.h"
+#include "port_library.h"
+#include "virtual_port.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProgramOnVirtualPort : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime_;
+
+    QString lptsim(const QStringList& arguments) const {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        process.setProcessEnvironment(env);
+        process.start(LPTSIM_PATH, arguments);
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+private slots:
+    void init() {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        QFile::remove(runtime_.filePath("lptpanel-virtual-port"));
+    }
+
+    void writesLandAndStatusReachesTheReadPanel() {
+        QStringList failures;
+        port::PortLibrary library(VIRTUAL_LIBRARY_PATH);
+        Form1 form(library,
+                   {[&](QWidget*, const QString& message) { failures << message; }, [](int) {}});
+        form.show();
+        auto* text1 = form.findChild<QLineEdit*>("Text1");
+        auto* text2 = form.findChild<QLineEdit*>("Text2");
+        auto* text3 = form.findChild<QLineEdit*>("Text3");
+
+        text1->setText("10101010");
+        QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(form.findChild<QLabel*>("Label5")->text(), QString("170"));
+        QVERIFY2(lptsim({}).contains("data     170  10101010"), qPrintable(lptsim({})));
+
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("01111000"), 1000);
+        lptsim({"status", "00000001"});
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00000001"), 1000);
+        QCOMPARE(text3->text(), QString("1"));
+    }
+
+    void startedProgramPollsAndWritesNothingAtStart() {
+        lptio::VirtualPort port;
+        port.setData(0x5A);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.insert("LD_LIBRARY_PATH", VIRTUAL_LIBRARY_DIR);
+        program.setProcessEnvironment(env);
+        program.start(LPTPANEL_PATH, {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 4, 5000);
+        QCOMPARE(port.data(), 0x5A);
+        program.terminate();
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(port.data(), 0x5A);
+    }
+};
+
+QTEST_MAIN(TestProgramOnVirtualPort)
+#include "test_program_on_virtual_port.moc"

@@ -1,0 +1,126 @@
+// lptsim: see and drive the virtual parallel port that lptpanel uses on
+// machines without a real one.
+#include "port_access.h"
+#include "virtual_port.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* Help = R"(Usage: lptsim [COMMAND]
+See and drive the virtual parallel port that lptpanel uses when it runs with
+its virtual port library.
+
+  lptsim                 print the data, status and control registers
+  lptsim watch           show the eight data lines as lamps, live, until Ctrl+C
+  lptsim status VALUE    set the status register: eight binary digits, most
+                         significant first (01111000), or a number 0-255
+  lptsim --help          show this help
+
+The port lives in $XDG_RUNTIME_DIR/lptpanel-virtual-port, private to you.
+)";
+
+std::string bits(std::uint8_t value) {
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit) {
+        text += (value >> bit) & 1 ? '1' : '0';
+    }
+    return text;
+}
+
+// Eight binary digits, or a decimal number from 0 to 255.
+std::optional<std::uint8_t> parseStatus(const std::string& text) {
+    if (text.size() == 8 && text.find_first_not_of("01") == std::string::npos) {
+        return static_cast<std::uint8_t>(std::stoul(text, nullptr, 2));
+    }
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const unsigned long value = std::stoul(text);
+    return value <= 255 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(value))
+                        : std::nullopt;
+}
+
+void printRegisters(const lptio::VirtualPort& port) {
+    std::printf("data     %3u  %s\nstatus   %3u  %s\ncontrol  %3u  %s\n", port.data(),
+                bits(port.data()).c_str(), port.status(), bits(port.status()).c_str(),
+                port.control(), bits(port.control()).c_str());
+    std::printf("status read %u times; port file %s\n", port.statusReads(), port.path().c_str());
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void watch(const lptio::VirtualPort& port) {
+    std::signal(SIGINT, [](int) { interrupted = 1; });
+    std::signal(SIGTERM, [](int) { interrupted = 1; });
+    const bool terminal = isatty(STDOUT_FILENO);
+    std::printf("data lines D7..D0 of %s (Ctrl+C ends)\n", port.path().c_str());
+    int shown = -1;
+    while (!interrupted) {
+        const std::uint8_t data = port.data();
+        if (data != shown) {
+            std::string lamps;
+            for (int bit = 7; bit >= 0; --bit) {
+                lamps += (data >> bit) & 1 ? "\u25CF " : "\u25CB ";
+            }
+            std::printf(terminal ? "\r%s  %3u  %s" : "%s  %3u  %s\n", lamps.c_str(), data,
+                        bits(data).c_str());
+            std::fflush(stdout);
+            shown = data;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (terminal) {
+        std::printf("\n");
+    }
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "lptsim: %s\nTry 'lptsim --help'.\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h") {
+        std::fputs(Help, stdout);
+        return 0;
+    }
+    const bool known = (command.empty() && argc == 1) || (command == "watch" && argc == 2) ||
+                       (command == "status" && argc == 3);
+    if (!known) {
+        return usageError(command == "status" ? "status takes one value"
+                                              : "unknown command '" + command + "'");
+    }
+    std::optional<std::uint8_t> status;
+    if (command == "status" && !(status = parseStatus(argv[2]))) {
+        return usageError(std::string("'") + argv[2] +
+                          "' is no status byte: give eight binary digits or a number 0-255");
+    }
+    try {
+        lptio::VirtualPort port;
+        if (command == "watch") {
+            watch(port);
+        } else if (status) {
+            port.setStatus(*status);
+            std::printf("status   %3u  %s\n", *status, bits(*status).c_str());
+        } else {
+            printRegisters(port);
+        }
+    } catch (const lptio::PortAccessError& error) {
+        std::fprintf(stderr, "lptsim: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
