@@ -1,7 +1,6 @@
 #include "port_library.h"
 
 #include "port_error.h"
-#include "port_io.h"
 
 #include <dlfcn.h>
 
@@ -30,10 +29,7 @@ PortLibrary::~PortLibrary() {
 
 // dlopen runs from the program's own code so that the executable's RUNPATH
 // takes part in the search; a bare name never searches the current directory.
-PortLibrary::Entry& PortLibrary::resolved(Entry& entry, const char* name) {
-    if (entry.function) {
-        return entry;
-    }
+PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
     dlerror();
     void* handle = dlopen(fileName_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -56,27 +52,8 @@ PortLibrary::Entry& PortLibrary::resolved(Entry& entry, const char* name) {
     return entry;
 }
 
-void PortLibrary::throwIfFailed(const Entry& entry) {
-    if (!entry.lastError) {
-        return;
-    }
-    const char* message = entry.lastError();
-    if (message && *message) {
-        throw PortError(message);
-    }
-}
-
-void PortLibrary::PortOut(std::uint16_t port, std::uint8_t value) {
-    const Entry& entry = resolved(portOut_, "PortOut");
-    reinterpret_cast<decltype(&::PortOut)>(entry.function)(port, value);
-    throwIfFailed(entry);
-}
-
-std::uint8_t PortLibrary::PortIn(std::uint16_t port) {
-    const Entry& entry = resolved(portIn_, "PortIn");
-    const std::uint8_t value = reinterpret_cast<decltype(&::PortIn)>(entry.function)(port);
-    throwIfFailed(entry);
-    return value;
+void PortLibrary::throwFailure(const char* message) {
+    throw PortError(message);
 }
 
 } // namespace port

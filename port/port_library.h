@@ -20,8 +20,19 @@ public:
     PortLibrary(const PortLibrary&) = delete;
     PortLibrary& operator=(const PortLibrary&) = delete;
 
-    void PortOut(std::uint16_t port, std::uint8_t value);
-    std::uint8_t PortIn(std::uint16_t port);
+    void PortOut(std::uint16_t port, std::uint8_t value) {
+        const Entry& entry = resolved(portOut_, "PortOut");
+        reinterpret_cast<void (*)(std::uint16_t, std::uint8_t)>(entry.function)(port, value);
+        throwIfFailed(entry);
+    }
+
+    std::uint8_t PortIn(std::uint16_t port) {
+        const Entry& entry = resolved(portIn_, "PortIn");
+        const std::uint8_t value =
+            reinterpret_cast<std::uint8_t (*)(std::uint16_t)>(entry.function)(port);
+        throwIfFailed(entry);
+        return value;
+    }
 
 private:
     using LastErrorFn = const char*();
@@ -32,8 +43,19 @@ private:
         LastErrorFn* lastError = nullptr;
     };
 
-    Entry& resolved(Entry& entry, const char* name);
-    static void throwIfFailed(const Entry& entry);
+    // Once resolved, a call costs two tests and the library's own calls.
+    Entry& resolved(Entry& entry, const char* name) {
+        return entry.function ? entry : resolve(entry, name);
+    }
+    static void throwIfFailed(const Entry& entry) {
+        if (entry.lastError) {
+            if (const char* message = entry.lastError(); message && *message) {
+                throwFailure(message);
+            }
+        }
+    }
+    Entry& resolve(Entry& entry, const char* name);
+    [[noreturn]] static void throwFailure(const char* message);
 
     std::string fileName_;
     Entry portOut_;
