@@ -13,12 +13,11 @@ std::uint8_t BitTextToByte(QStringView text) {
 }
 
 QString ByteToBitText(std::uint8_t value) {
-    QString bits;
-    bits.reserve(8);
-    for (int bit = 7; bit >= 0; --bit) {
-        bits += (value >> bit) & 1u ? u'1' : u'0';
+    QChar bits[8];
+    for (int position = 0; position < 8; ++position) {
+        bits[position] = (value >> (7 - position)) & 1u ? u'1' : u'0';
     }
-    return bits;
+    return QString(bits, 8);
 }
 
 } // namespace panels

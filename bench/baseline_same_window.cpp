@@ -1,0 +1,15 @@
+// The floor of lptpanel's own window: the same window, controls and timer,
+// rewriting its two boxes every tick, on a port library that does nothing.
+#include "error_report.h"
+#include "form1.h"
+#include "port_library.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    port::PortLibrary portLibrary(STUB_PORT_PATH);
+    Form1 window(portLibrary, ProgramEnding::forApplication());
+    window.show();
+    return QApplication::exec();
+}
