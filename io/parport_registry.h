@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port_access.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,8 +21,6 @@ struct PortRegister {
     ParallelPort port;
     int offset;
 };
-
-inline constexpr std::uint16_t LegacyLpt1Base = 0x378;
 
 // root is "" on a real system; tests point it at a tree of their own.
 std::vector<ParallelPort> listParallelPorts(const std::string& root);

@@ -6,6 +6,9 @@
 
 namespace lptio {
 
+// The first parallel port's legacy base: data, status and control follow it.
+inline constexpr std::uint16_t LegacyLpt1Base = 0x378;
+
 // A port access that failed; what() says what failed, why and what to do.
 class PortAccessError : public std::runtime_error {
 public:

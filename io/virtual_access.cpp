@@ -1,7 +1,5 @@
 #include "virtual_access.h"
 
-#include "parport_registry.h"
-
 #include <cstdio>
 #include <string>
 
