@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port_io.h"
+
 #include <cstdint>
 #include <string>
 
@@ -22,20 +24,19 @@ public:
 
     void PortOut(std::uint16_t port, std::uint8_t value) {
         const Entry& entry = resolved(portOut_, "PortOut");
-        reinterpret_cast<void (*)(std::uint16_t, std::uint8_t)>(entry.function)(port, value);
+        reinterpret_cast<decltype(&::PortOut)>(entry.function)(port, value);
         throwIfFailed(entry);
     }
 
     std::uint8_t PortIn(std::uint16_t port) {
         const Entry& entry = resolved(portIn_, "PortIn");
-        const std::uint8_t value =
-            reinterpret_cast<std::uint8_t (*)(std::uint16_t)>(entry.function)(port);
+        const std::uint8_t value = reinterpret_cast<decltype(&::PortIn)>(entry.function)(port);
         throwIfFailed(entry);
         return value;
     }
 
 private:
-    using LastErrorFn = const char*();
+    using LastErrorFn = decltype(::PortLastError);
 
     struct Entry {
         void* handle = nullptr;
