@@ -41,17 +41,18 @@ template <typename Field> void store(Field& field, Field value) {
     std::atomic_ref<Field>(field).store(value, std::memory_order_relaxed);
 }
 
+} // namespace
+
 // Writes a complete fresh port beside the final name, then links it into
 // place: a second process that races us sees either no file or a whole one.
-void createFresh(const std::string& path) {
+void VirtualPort::createFresh(const std::string& path) {
     std::string scratch = path + ".XXXXXX";
     const int fd = mkostemp(scratch.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
         fail(path, std::strerror(errno), "check that XDG_RUNTIME_DIR is a folder you can write");
     }
-    const std::uint8_t fresh[8] = {
-        0x00, VirtualPort::IdleStatus, VirtualPort::IdleControl, 0, 0, 0, 0, 0};
-    const bool written = write(fd, fresh, sizeof fresh) == ssize_t(sizeof fresh);
+    const Registers fresh{0x00, IdleStatus, IdleControl, 0, 0};
+    const bool written = write(fd, &fresh, sizeof fresh) == ssize_t(sizeof fresh);
     close(fd);
     if (written && link(scratch.c_str(), path.c_str()) != 0 && errno != EEXIST) {
         const int error = errno;
@@ -63,8 +64,6 @@ void createFresh(const std::string& path) {
         fail(path, "cannot write the fresh port's registers", "check the free space there");
     }
 }
-
-} // namespace
 
 std::string VirtualPort::defaultPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

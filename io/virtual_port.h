@@ -40,6 +40,7 @@ public:
 
 private:
     struct Registers;
+    static void createFresh(const std::string& path);
     std::string path_;
     Registers* registers_;
 };
