@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "desktop_identity.h"
-#include "desktop_session.h"
-#include "error_report.h"
-#include "form1.h"
-#include "port_library.h"
+#include "app/qt/desktop_identity.h"
+#include "app/qt/error_report.h"
+#include "app/qt/form1.h"
+#include "port/port_library.h"
+#include "qt_desktop/desktop_session.h"
 
 #include <QApplication>
 

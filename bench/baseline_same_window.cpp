@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The floor of lptpanel's own window: the same window, controls, icon and
 // timer, rewriting its two boxes every tick, on a port library that does nothing.
-#include "desktop_identity.h"
-#include "error_report.h"
-#include "form1.h"
-#include "port_library.h"
+#include "app/qt/desktop_identity.h"
+#include "app/qt/error_report.h"
+#include "app/qt/form1.h"
+#include "port/port_library.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 // against a direct call through a function pointer into the same loaded
 // library (the virtual port's, which any machine can run), bare and followed
 // by the PortLastError check that the binding makes after every call.
-#include "port_library.h"
-#include "virtual_runtime.h"
+#include "bench/virtual_runtime.h"
+#include "port/port_library.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The two conversions between a byte and its bit-pattern text.
-#include "bit_pattern.h"
+#include "panels/bit_pattern.h"
 
 #include <benchmark/benchmark.h>
 

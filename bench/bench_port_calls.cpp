@@ -6,7 +6,7 @@
 // keeps it, and both make the same calls in the same order. A fresh claim in
 // the middle would skew the figures: it enables the port's interrupt, and the
 // emulated port then raises one on every data write.
-#include "port_io.h"
+#include "io/port_io.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

@@ -13,7 +13,7 @@
 //        bench_process paste COUNT PROGRAM [ARGS...]
 // The program must be started on the virtual port where port reads count;
 // XDG_RUNTIME_DIR names the port this harness watches.
-#include "virtual_port.h"
+#include "io/virtual/virtual_port.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

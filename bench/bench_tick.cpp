@@ -2,11 +2,11 @@
 // One tick of the read panel on real (offscreen) text boxes and the virtual
 // port, as the window runs it, against the floor of a tick: the same two
 // text updates alone.
-#include "bit_pattern.h"
-#include "decimal_text.h"
-#include "port_library.h"
-#include "read_panel.h"
-#include "virtual_runtime.h"
+#include "bench/virtual_runtime.h"
+#include "panels/bit_pattern.h"
+#include "panels/decimal_text.h"
+#include "panels/read_panel.h"
+#include "port/port_library.h"
 
 #include <QApplication>
 #include <QLineEdit>

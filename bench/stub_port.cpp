@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A port library that costs nothing: every read gives an idle port's status.
-#include "port_io.h"
+#include "io/port_io.h"
 
 extern "C" {
 void PortOut(uint16_t, uint8_t) {}

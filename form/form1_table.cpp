@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "form1_table.h"
+#include "form/form1_table.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "twips_grid.h"
+#include "form/twips_grid.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The library's C entry points: each call goes to the back end, and a failure
 // becomes the calling thread's PortLastError message instead of an exception.
-#include "port_io.h"
+#include "io/port_io.h"
 
-#include "port_access.h"
-#include "translate.h"
+#include "io/port_access.h"
+#include "text/translate.h"
 
 #include <exception>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "bit_pattern.h"
+#include "panels/bit_pattern.h"
 
 namespace panels {
 

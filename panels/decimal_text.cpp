@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "decimal_text.h"
+#include "panels/decimal_text.h"
 
 namespace panels {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "read_panel.h"
+#include "panels/read_panel.h"
 
-#include "bit_pattern.h"
-#include "decimal_text.h"
-#include "port_library.h"
-#include "registers.h"
+#include "panels/bit_pattern.h"
+#include "panels/decimal_text.h"
+#include "port/port_library.h"
+#include "port/registers.h"
 
 #include <exception>
 

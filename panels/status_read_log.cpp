@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "status_read_log.h"
+#include "panels/status_read_log.h"
 
-#include "translate.h"
+#include "text/translate.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "read_panel.h"
+#include "panels/read_panel.h"
 
 #include <functional>
 #include <string>

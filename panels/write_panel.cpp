@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "write_panel.h"
+#include "panels/write_panel.h"
 
-#include "bit_pattern.h"
-#include "port_library.h"
-#include "registers.h"
+#include "panels/bit_pattern.h"
+#include "port/port_library.h"
+#include "port/registers.h"
 
 namespace panels {
 

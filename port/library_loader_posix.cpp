@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "library_loader.h"
+#include "port/library_loader.h"
 
-#include "library_search_posix.h"
-#include "port_error.h"
-#include "printable_text.h"
-#include "translate.h"
+#include "port/library_search_posix.h"
+#include "port/port_error.h"
+#include "text/printable_text.h"
+#include "text/translate.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -2,13 +2,13 @@
 // The binding's Windows loader: LoadLibraryExW, searching only the program's
 // own folder and the system folder, never the current directory or PATH,
 // where anyone's io.dll could be planted.
-#include "library_loader.h"
+#include "port/library_loader.h"
 
-#include "library_search_win32.h"
-#include "port_error.h"
-#include "printable_text.h"
-#include "windows_error.h"
-#include "windows_text.h"
+#include "port/library_search_win32.h"
+#include "port/port_error.h"
+#include "text/printable_text.h"
+#include "text/windows_error.h"
+#include "text/windows_text.h"
 
 #include <windows.h>
 

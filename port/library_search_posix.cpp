@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library_search_posix.h"
+#include "port/library_search_posix.h"
 
 #include <filesystem>
 

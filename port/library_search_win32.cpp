@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library_search_win32.h"
+#include "port/library_search_win32.h"
 
 namespace port::platform {
 

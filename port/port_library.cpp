@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "port_library.h"
+#include "port/port_library.h"
 
-#include "port_error.h"
-#include "printable_text.h"
-#include "translate.h"
+#include "port/port_error.h"
+#include "text/printable_text.h"
+#include "text/translate.h"
 
 #include <utility>
 

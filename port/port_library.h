@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library_loader.h"
-#include "port_io.h"
+#include "io/port_io.h"
+#include "port/library_loader.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "bit_pattern.h"
-#include "decimal_text.h"
+#include "panels/bit_pattern.h"
+#include "panels/decimal_text.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "catalog_location.h"
-#include "message_language.h"
+#include "text/catalog_location.h"
+#include "text/message_language.h"
 
 #include <QCoreApplication>
 #include <QDir>

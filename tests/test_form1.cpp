@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "error_report.h"
-#include "fake_port.h"
-#include "form1.h"
-#include "form1_table.h"
-#include "port_library.h"
+#include "app/qt/error_report.h"
+#include "app/qt/form1.h"
+#include "form/form1_table.h"
+#include "port/port_library.h"
+#include "tests/fakes/fake_port.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The window on a dense screen or with a larger font. ctest runs this once per
 // setting (QT_SCALE_FACTOR, QT_FONT_DPI), since both are fixed for a process.
-#include "error_report.h"
-#include "fake_port.h"
-#include "form1.h"
-#include "port_library.h"
+#include "app/qt/error_report.h"
+#include "app/qt/form1.h"
+#include "port/port_library.h"
+#include "tests/fakes/fake_port.h"
 
 #include <QApplication>
 #include <QFontMetrics>

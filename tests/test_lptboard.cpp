@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The test board as its users run it: a window on a private virtual port,
 // driven through its keys and switches, beside other programs on that port.
-#include "board_window.h"
-#include "error_report.h"
-#include "form1.h"
-#include "lamp.h"
-#include "port_library.h"
-#include "virtual_port.h"
+#include "app/qt/error_report.h"
+#include "app/qt/form1.h"
+#include "io/virtual/virtual_port.h"
+#include "port/port_library.h"
+#include "tools/lptboard/board_window.h"
+#include "tools/lptboard/lamp.h"
 
 #include <QAccessible>
 #include <QCheckBox>

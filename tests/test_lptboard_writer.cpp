@@ -2,7 +2,7 @@
 // Another program on the virtual port: writes the data register as fast as it
 // can until its standard input ends, then writes the byte it was given last.
 // Usage: test_lptboard_writer FINAL
-#include "virtual_port.h"
+#include "io/virtual/virtual_port.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // lptsim as its users run it: a separate command on the shared virtual port.
-#include "virtual_port.h"
+#include "io/virtual/virtual_port.h"
 
 #include <QDir>
 #include <QProcess>

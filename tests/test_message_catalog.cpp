@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "message_catalog.h"
-#include "message_format.h"
-#include "mo_file.h"
+#include "text/message_catalog.h"
+#include "text/message_format.h"
+#include "text/mo_file.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "fake_port.h"
-#include "library_search_posix.h"
-#include "port_error.h"
-#include "port_library.h"
+#include "port/library_search_posix.h"
+#include "port/port_error.h"
+#include "port/port_library.h"
+#include "tests/fakes/fake_port.h"
 
 #include <QCoreApplication>
 #include <QDir>

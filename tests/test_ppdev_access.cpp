@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "failure_messages.h"
-#include "parport_registry.h"
-#include "port_holder.h"
-#include "port_io.h"
-#include "ppdev_access.h"
-#include "ppdev_claim.h"
+#include "io/port_io.h"
+#include "io/ppdev/failure_messages.h"
+#include "io/ppdev/parport_registry.h"
+#include "io/ppdev/port_holder.h"
+#include "io/ppdev/ppdev_access.h"
+#include "io/ppdev/ppdev_claim.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The program on the virtual port's library: in-process through the window,
 // and as the built executable started by itself.
-#include "error_report.h"
-#include "form1.h"
-#include "port_library.h"
-#include "virtual_port.h"
+#include "app/qt/error_report.h"
+#include "app/qt/form1.h"
+#include "io/virtual/virtual_port.h"
+#include "port/port_library.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "port_access.h"
-#include "virtual_access.h"
-#include "virtual_port.h"
+#include "io/port_access.h"
+#include "io/virtual/virtual_access.h"
+#include "io/virtual/virtual_port.h"
 
 #include <QDir>
 #include <QElapsedTimer>

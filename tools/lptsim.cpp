@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // lptsim: see and drive the virtual parallel port that lptpanel uses on
 // machines without a real one.
-#include "port_access.h"
-#include "translate.h"
-#include "virtual_port.h"
+#include "io/port_access.h"
+#include "io/virtual/virtual_port.h"
+#include "text/translate.h"
 
 #if defined(_WIN32)
 #include <io.h>

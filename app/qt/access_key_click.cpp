@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "access_key_click.h"
+#include "app/qt/access_key_click.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>

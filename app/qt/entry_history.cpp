@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "entry_history.h"
+#include "app/qt/entry_history.h"
 
 #include <QLineEdit>
 #include <QMetaObject>

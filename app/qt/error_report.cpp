@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "error_report.h"
+#include "app/qt/error_report.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

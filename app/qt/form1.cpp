@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "form1.h"
+#include "app/qt/form1.h"
 
-#include "access_key_click.h"
-#include "decimal_text.h"
-#include "entry_history.h"
-#include "form1_table.h"
-#include "port_library.h"
-#include "read_panel.h"
-#include "registers.h"
-#include "text_fit.h"
-#include "translate.h"
-#include "twips_grid.h"
-#include "utf16_text.h"
-#include "write_panel.h"
+#include "app/qt/access_key_click.h"
+#include "app/qt/entry_history.h"
+#include "app/qt/text_fit.h"
+#include "app/qt/utf16_text.h"
+#include "form/form1_table.h"
+#include "form/twips_grid.h"
+#include "panels/decimal_text.h"
+#include "panels/read_panel.h"
+#include "panels/write_panel.h"
+#include "port/port_library.h"
+#include "port/registers.h"
+#include "text/translate.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

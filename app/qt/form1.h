@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "error_report.h"
-#include "status_read_log.h"
+#include "app/qt/error_report.h"
+#include "panels/status_read_log.h"
 
 #include <QWidget>
 

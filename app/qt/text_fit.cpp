@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "text_fit.h"
+#include "app/qt/text_fit.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dpi.h"
+#include "app/windows/dpi.h"
 
 namespace dpi {
 

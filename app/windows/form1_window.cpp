@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "form1_window.h"
+#include "app/windows/form1_window.h"
 
-#include "decimal_text.h"
-#include "dpi.h"
-#include "port_library.h"
-#include "read_panel.h"
-#include "registers.h"
-#include "twips_layout.h"
-#include "utf16_text.h"
-#include "windows_error.h"
-#include "windows_text.h"
-#include "write_panel.h"
+#include "app/windows/dpi.h"
+#include "app/windows/twips_layout.h"
+#include "app/windows/utf16_text.h"
+#include "panels/decimal_text.h"
+#include "panels/read_panel.h"
+#include "panels/write_panel.h"
+#include "port/port_library.h"
+#include "port/registers.h"
+#include "text/windows_error.h"
+#include "text/windows_text.h"
 
 #include <algorithm>
 #include <exception>

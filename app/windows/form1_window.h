@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "form1_table.h"
-#include "status_read_log.h"
+#include "form/form1_table.h"
+#include "panels/status_read_log.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "form1_window.h"
-#include "port_library.h"
-#include "windows_text.h"
+#include "app/windows/form1_window.h"
+#include "port/port_library.h"
+#include "text/windows_text.h"
 
 #include <windows.h>
 

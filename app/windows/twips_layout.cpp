@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "twips_layout.h"
+#include "app/windows/twips_layout.h"
 
-#include "twips_grid.h"
-#include "utf16_text.h"
+#include "app/windows/utf16_text.h"
+#include "form/twips_grid.h"
 
 #include <string>
 

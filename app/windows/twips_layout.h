@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "form1_table.h"
+#include "form/form1_table.h"
 
 #include <windows.h>
 

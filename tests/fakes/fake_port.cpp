@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A port library that records every call instead of reaching hardware.
-#include "fake_port_control.h"
-#include "port_io.h"
+#include "io/port_io.h"
+#include "tests/fakes/fake_port_control.h"
 
 #include <deque>
 #include <optional>

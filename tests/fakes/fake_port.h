@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "fake_port_control.h"
+#include "tests/fakes/fake_port_control.h"
 
 #include <cstdint>
 #include <string>

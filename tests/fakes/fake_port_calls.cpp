@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the recording fake saw, read through the handle's control entry points.
-#include "fake_port.h"
+#include "tests/fakes/fake_port.h"
 
 std::vector<FakePortCall> FakePort::calls() const {
     std::vector<FakePortCall> all;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fake_port.h"
+#include "tests/fakes/fake_port.h"
 
 #include <dlfcn.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The test-side handle on Windows: the same DLL file that the binding loaded
 // is the same module, so both see one state.
-#include "fake_port.h"
+#include "tests/fakes/fake_port.h"
 
-#include "windows_text.h"
+#include "text/windows_text.h"
 
 #include <windows.h>
 

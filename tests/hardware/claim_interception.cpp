@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A seccomp filter that hands each PPCLAIM to a supervisor thread, which is
 // started before the filter and so is not subject to it.
-#include "claim_interception.h"
+#include "tests/hardware/claim_interception.h"
 
 #include <linux/audit.h>
 #include <linux/filter.h>

@@ -3,9 +3,9 @@
 // program's own binding loads the real port library, and /dev/port (root
 // only) gives an independent view of the registers. Prints "ok - ..." or
 // "not ok - ..." per check; exits non-zero when any check failed.
-#include "claim_interception.h"
-#include "port_error.h"
-#include "port_library.h"
+#include "port/port_error.h"
+#include "port/port_library.h"
+#include "tests/hardware/claim_interception.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reads the status register once through the program's binding of the port
 // library named on its command line, and prints the failure it reports.
-#include "port_error.h"
-#include "port_library.h"
+#include "port/port_error.h"
+#include "port/port_library.h"
 
 #include <cstdio>
 

@@ -30,11 +30,11 @@ endforeach()
 
 # A file that calls translate() but is not listed would keep its messages out of
 # the template, so the checks above could not see them.
-foreach(folder IN ITEMS app form io panels port tools)
+foreach(folder IN ITEMS app form io panels port qt_desktop text tools)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp
                                                      ${SOURCE_DIR}/${folder}/*.h)
     foreach(source IN LISTS sources)
-        if(source MATCHES "^io/messages/")
+        if(source STREQUAL "text/translate.h")
             continue()
         endif()
         file(STRINGS ${SOURCE_DIR}/${source} calls REGEX "(^|[^.>A-Za-z_])translate\\(")

@@ -2,7 +2,7 @@
 // Loads the port library named on its command line, reads the status register
 // once and prints what PortLastError then says: the library's own message, in
 // the language it chooses.
-#include "port_io.h"
+#include "io/port_io.h"
 
 #include <dlfcn.h>
 

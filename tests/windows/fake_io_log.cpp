@@ -5,7 +5,7 @@
 // scripts: values in turn, over and over ("120", or "fail,7" for a first
 // read that fails and a second that gives 7). LPTPANEL_FAKE_WRITE_FAILURE
 // makes every write fail with its text.
-#include "port_io.h"
+#include "io/port_io.h"
 
 #include <cstdio>
 #include <cstdlib>

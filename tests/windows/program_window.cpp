@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "program_window.h"
+#include "tests/windows/program_window.h"
 
-#include "form1_window.h"
-#include "windows_text.h"
+#include "app/windows/form1_window.h"
+#include "text/windows_text.h"
 
 #include <fstream>
 #include <stdexcept>

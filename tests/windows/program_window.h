@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "temp_folder.h"
+#include "tests/windows/temp_folder.h"
 
 // lptpanel.exe started the way a user starts it, from a folder of its own
 // with or without an io.dll beside it, seen and driven from outside.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run_process.h"
+#include "tests/windows/run_process.h"
 
 #include <windows.h>
 

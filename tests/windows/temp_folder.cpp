@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "temp_folder.h"
+#include "tests/windows/temp_folder.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The binding of io.dll on Windows, against recording fakes built as io.dll.
-#include "fake_port.h"
-#include "library_search_win32.h"
-#include "port_error.h"
-#include "port_library.h"
-#include "windows_text.h"
+#include "port/library_search_win32.h"
+#include "port/port_error.h"
+#include "port/port_library.h"
+#include "tests/fakes/fake_port.h"
+#include "text/windows_text.h"
 
 #include <gtest/gtest.h>
 

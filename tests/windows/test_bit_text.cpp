@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The conversions between a byte and its texts, over UTF-16, as the Windows build makes them.
-#include "bit_pattern.h"
-#include "decimal_text.h"
+#include "panels/bit_pattern.h"
+#include "panels/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // lptsim.exe as its users run it: a separate command on the shared virtual port.
-#include "run_process.h"
-#include "temp_folder.h"
-#include "virtual_port.h"
-#include "windows_text.h"
+#include "io/virtual/virtual_port.h"
+#include "tests/windows/run_process.h"
+#include "tests/windows/temp_folder.h"
+#include "text/windows_text.h"
 
 #include <gtest/gtest.h>
 

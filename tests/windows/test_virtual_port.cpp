@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The virtual port on Windows: its file under LOCALAPPDATA, and its io.dll
 // as the program's binding loads it.
-#include "port_access.h"
-#include "port_error.h"
-#include "port_library.h"
-#include "temp_folder.h"
-#include "virtual_access.h"
-#include "virtual_port.h"
-#include "windows_text.h"
+#include "io/port_access.h"
+#include "io/virtual/virtual_access.h"
+#include "io/virtual/virtual_port.h"
+#include "port/port_error.h"
+#include "port/port_library.h"
+#include "tests/windows/temp_folder.h"
+#include "text/windows_text.h"
 
 #include <gtest/gtest.h>
 

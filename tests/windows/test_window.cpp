@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The whole program on Windows: lptpanel.exe under Wine on a private X
 // server, seen and driven from outside as a user sees and drives it.
-#include "form1_table.h"
-#include "program_window.h"
-#include "twips_layout.h"
-#include "utf16_text.h"
-#include "windows_text.h"
+#include "app/windows/twips_layout.h"
+#include "app/windows/utf16_text.h"
+#include "form/form1_table.h"
+#include "tests/windows/program_window.h"
+#include "text/windows_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "board_window.h"
+#include "tools/lptboard/board_window.h"
 
-#include "connector.h"
-#include "lamp.h"
-#include "port_access.h"
-#include "port_watch.h"
-#include "printable_text.h"
-#include "translate.h"
-#include "virtual_port.h"
+#include "io/port_access.h"
+#include "io/virtual/virtual_port.h"
+#include "text/printable_text.h"
+#include "text/translate.h"
+#include "tools/lptboard/connector.h"
+#include "tools/lptboard/lamp.h"
+#include "tools/lptboard/port_watch.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "lamp.h"
+#include "tools/lptboard/lamp.h"
 
-#include "lamp_accessibility.h"
-#include "translate.h"
+#include "text/translate.h"
+#include "tools/lptboard/lamp_accessibility.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "lamp_accessibility.h"
+#include "tools/lptboard/lamp_accessibility.h"
 
-#include "lamp.h"
+#include "tools/lptboard/lamp.h"
 
 #include <QAccessibleWidget>
 

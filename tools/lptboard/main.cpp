@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // lptboard: the virtual parallel port as a test board, eight lamps on the data
 // lines and five switches on the status inputs.
-#include "board_window.h"
-#include "desktop_session.h"
-#include "translate.h"
+#include "qt_desktop/desktop_session.h"
+#include "text/translate.h"
+#include "tools/lptboard/board_window.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "port_watch.h"
+#include "tools/lptboard/port_watch.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "io/ppdev/parport_registry.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Every message the ppdev back end gives, shaped "what failed: why: what to do",
+// in the user's language.
+namespace lptio {
+
+// Outside text in the arguments (device paths) is made printable here.
+
+// action is the message's first part, what failed on device ("Cannot open
+// /dev/parport0"); error is its errno.
+std::string deviceFailure(const std::string& action, const std::string& device, int error);
+
+// Why the kernel shows no parallel port at all, what to load or fit, and the
+// virtual port as the way on without one.
+std::string noParallelPort(const std::string& root);
+
+std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports);
+
+// holder is a description already made printable, as describeHolder gives it.
+std::string portBusy(const std::string& device, const std::string& holder);
+
+} // namespace lptio

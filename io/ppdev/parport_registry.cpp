@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "io/ppdev/parport_registry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace lptio {
+
+namespace {
+
+// Digits only, no sign and no leading zero, as the kernel writes them; nullopt
+// for anything else or a value above limit.
+std::optional<unsigned> decimalIn(std::string_view text, unsigned limit) {
+    unsigned value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc() || end != last || value > limit ||
+        (text.size() > 1 && text.front() == '0')) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> portNumberOf(std::string_view entry) {
+    constexpr std::string_view prefix = "parport";
+    if (!entry.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    const auto number = decimalIn(entry.substr(prefix.size()), INT_MAX);
+    return number ? std::optional<int>(int(*number)) : std::nullopt;
+}
+
+// base-addr holds the base in decimal, a tab, then the ECP base: "888\t1912".
+std::optional<std::uint16_t> baseAddressIn(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    const std::string_view text(line);
+    const auto base = decimalIn(text.substr(0, text.find_first_of("\t ")), 0xFFFF);
+    return base ? std::optional<std::uint16_t>(std::uint16_t(*base)) : std::nullopt;
+}
+
+} // namespace
+
+std::string parportDirectory(const std::string& root) {
+    return root + "/proc/sys/dev/parport";
+}
+
+std::string deviceNode(const std::string& root, int number) {
+    return root + "/dev/parport" + std::to_string(number);
+}
+
+std::vector<ParallelPort> listParallelPorts(const std::string& root) {
+    std::vector<ParallelPort> ports;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(parportDirectory(root), error)) {
+        const auto number = portNumberOf(entry.path().filename().string());
+        const auto base = number ? baseAddressIn(entry.path() / "base-addr") : std::nullopt;
+        if (base) {
+            ports.push_back({*number, *base});
+        }
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const ParallelPort& a, const ParallelPort& b) { return a.number < b.number; });
+    return ports;
+}
+
+std::optional<PortRegister> locateRegister(std::span<const ParallelPort> ports,
+                                           std::uint16_t address) {
+    for (const ParallelPort& port : ports) {
+        if (address >= port.base && address - port.base <= 2) {
+            return PortRegister{port, address - port.base};
+        }
+    }
+    if (!ports.empty() && address >= LegacyLpt1Base && address - LegacyLpt1Base <= 2) {
+        return PortRegister{ports.front(), address - LegacyLpt1Base};
+    }
+    return std::nullopt;
+}
+
+std::string activeDevice(const std::string& root, int number) {
+    std::ifstream in(parportDirectory(root) + "/parport" + std::to_string(number) +
+                     "/devices/active");
+    std::string name;
+    if (!(in >> name) || name == "none") {
+        return {};
+    }
+    return name;
+}
+
+} // namespace lptio

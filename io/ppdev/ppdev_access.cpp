@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "io/ppdev/ppdev_access.h"
+
+#include "io/ppdev/failure_messages.h"
+#include "io/ppdev/port_holder.h"
+#include "io/ppdev/ppdev_claim.h"
+#include "text/translate.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace lptio {
+
+namespace {
+
+constexpr int DataRegister = 0;
+constexpr int StatusRegister = 1;
+
+// Whole sentences, so that a translation can word each as its language needs.
+std::string transferFailed(bool writing, int offset, const std::string& device) {
+    switch (offset) {
+    case DataRegister:
+        return writing ? translate("Cannot write the data register of %1", device)
+                       : translate("Cannot read the data register of %1", device);
+    case StatusRegister:
+        return translate("Cannot read the status register of %1", device);
+    default:
+        return writing ? translate("Cannot write the control register of %1", device)
+                       : translate("Cannot read the control register of %1", device);
+    }
+}
+
+} // namespace
+
+PpdevAccess::PpdevAccess(std::string root) : root_(std::move(root)) {}
+
+// Closing releases the claim and leaves every line as it is.
+PpdevAccess::~PpdevAccess() {
+    for (const auto& [number, fd] : claimedPorts_) {
+        close(fd);
+    }
+}
+
+const PpdevAccess::Target& PpdevAccess::target(std::uint16_t address) {
+    for (const Target& known : targets_) {
+        if (known.address == address) {
+            return known;
+        }
+    }
+    const std::vector<ParallelPort> ports = listParallelPorts(root_);
+    if (ports.empty()) {
+        throw PortAccessError(noParallelPort(root_));
+    }
+    const std::optional<PortRegister> where = locateRegister(ports, address);
+    if (!where) {
+        throw PortAccessError(notARegister(address, ports));
+    }
+    const int fd = claim(where->port);
+    return targets_.emplace_back(Target{address, fd, where->offset, where->port.number});
+}
+
+// A port that is already claimed fails at once; one taken between that look
+// and PPCLAIM fails after ClaimWait. PPEXCL is not used: it refuses the port
+// whenever any other driver is registered, the idle printer driver too.
+int PpdevAccess::claim(const ParallelPort& port) {
+    if (const auto open = claimedPorts_.find(port.number); open != claimedPorts_.end()) {
+        return open->second;
+    }
+    const std::string device = deviceNode(root_, port.number);
+    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        throw PortAccessError(deviceFailure(translate("Cannot open %1", device), device, errno));
+    }
+    if (const std::string holder = activeDevice(root_, port.number); !holder.empty()) {
+        close(fd);
+        throw PortAccessError(portBusy(device, describeHolder(root_, device, holder)));
+    }
+    const ClaimOutcome claimed = claimWithin(fd, ClaimWait);
+    if (claimed.kind != ClaimOutcome::Granted) {
+        close(fd); // takes a claim that was given up off the port's queue
+        if (claimed.kind == ClaimOutcome::Failed) {
+            throw PortAccessError(
+                deviceFailure(translate("Cannot claim %1", device), device, claimed.error));
+        }
+        throw PortAccessError(
+            portBusy(device, describeHolder(root_, device, activeDevice(root_, port.number))));
+    }
+    claimedPorts_.emplace(port.number, fd);
+    return fd;
+}
+
+// A transfer that fails drops the port, so that the next call starts afresh.
+void PpdevAccess::failTransfer(bool writing, const Target& failed, int error) {
+    const std::string device = deviceNode(root_, failed.portNumber);
+    const std::string action = transferFailed(writing, failed.offset, device);
+    const int number = failed.portNumber;
+    close(claimedPorts_.at(number));
+    claimedPorts_.erase(number);
+    std::erase_if(targets_, [number](const Target& entry) { return entry.portNumber == number; });
+    throw PortAccessError(deviceFailure(action, device, error));
+}
+
+void PpdevAccess::write(std::uint16_t address, std::uint8_t value) {
+    const Target& to = target(address);
+    if (to.offset == StatusRegister) {
+        return; // read-only on the hardware too: a write there changes nothing
+    }
+    unsigned char byte = value;
+    const unsigned long request = to.offset == DataRegister ? PPWDATA : PPWCONTROL;
+    if (ioctl(to.fd, request, &byte) != 0) {
+        failTransfer(true, to, errno);
+    }
+}
+
+std::uint8_t PpdevAccess::read(std::uint16_t address) {
+    const Target& from = target(address);
+    static constexpr unsigned long requests[] = {PPRDATA, PPRSTATUS, PPRCONTROL};
+    unsigned char byte = 0;
+    if (ioctl(from.fd, requests[from.offset], &byte) != 0) {
+        failTransfer(false, from, errno);
+    }
+    return byte;
+}
+
+} // namespace lptio

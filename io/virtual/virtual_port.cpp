@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "io/virtual/virtual_port.h"
+
+#include "io/port_access.h"
+#include "io/virtual/virtual_port_file.h"
+#include "text/translate.h"
+
+#include <cstdlib>
+#include <span>
+
+namespace lptio {
+
+// The file's layout, in this machine's byte order.
+struct VirtualPort::Registers {
+    std::uint8_t data;
+    std::uint8_t status;
+    std::uint8_t control;
+    std::uint8_t reserved;
+    std::uint32_t statusReads;
+};
+
+const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl, 0, 0};
+
+// On Windows the port lives under LOCALAPPDATA: virtual_port_path_win32.cpp.
+#if !defined(_WIN32)
+std::string VirtualPort::defaultPath() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] != '\0' && runtime[0] != '/') {
+        throw PortAccessError(
+            translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
+                      "is set to %2, which is not an absolute path: start the program "
+                      "from a desktop session, or set XDG_RUNTIME_DIR to the "
+                      "absolute path of a private folder of yours",
+                      FileName, runtime));
+    }
+    if (!runtime || runtime[0] != '/') {
+        throw PortAccessError(translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
+                                        "is not set to a folder: start the program from a desktop "
+                                        "session, or set XDG_RUNTIME_DIR to a private folder of "
+                                        "yours",
+                                        FileName));
+    }
+    return std::string(runtime) + "/" + FileName;
+}
+#endif
+
+VirtualPort::VirtualPort(const std::string& path)
+    : path_(path), file_(std::make_unique<PortFile>(path, std::as_bytes(std::span(&Fresh, 1)))) {}
+
+VirtualPort::~VirtualPort() = default;
+
+// A failed open keeps the old file, so the next call tries again.
+PortFile& VirtualPort::file() const {
+    if (!file_->isAtPath()) {
+        file_ = std::make_unique<PortFile>(path_, std::as_bytes(std::span(&Fresh, 1)));
+    }
+    return *file_;
+}
+
+VirtualPort::Registers VirtualPort::load() const {
+    const std::lock_guard turn(turn_);
+    const PortFile& port = file();
+    Registers registers;
+    const PortFile::Lock lock = port.sharedLock();
+    port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    return registers;
+}
+
+// The whole file is read and written back under the exclusive lock: no change
+// of another process is lost, the counter counts every read, and a write that
+// races the file being cut short puts back the registers it read instead of
+// leaving zeros that nobody wrote.
+template <typename Change> void VirtualPort::update(Change change) {
+    const std::lock_guard turn(turn_);
+    const PortFile& port = file();
+    Registers registers;
+    const PortFile::Lock lock = port.exclusiveLock();
+    port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    change(registers);
+    port.write(std::as_bytes(std::span(&registers, 1)));
+}
+
+std::uint8_t VirtualPort::data() const {
+    return load().data;
+}
+std::uint8_t VirtualPort::status() const {
+    return load().status;
+}
+std::uint8_t VirtualPort::control() const {
+    return load().control;
+}
+void VirtualPort::setData(std::uint8_t value) {
+    update([&](Registers& registers) { registers.data = value; });
+}
+void VirtualPort::setStatus(std::uint8_t value) {
+    update([&](Registers& registers) { registers.status = value; });
+}
+void VirtualPort::setStatusBits(std::uint8_t mask, std::uint8_t value) {
+    update([&](Registers& registers) {
+        registers.status = std::uint8_t((registers.status & ~mask) | (value & mask));
+    });
+}
+void VirtualPort::setControl(std::uint8_t value) {
+    update([&](Registers& registers) { registers.control = value; });
+}
+
+std::uint8_t VirtualPort::readStatus() {
+    std::uint8_t status = 0;
+    update([&](Registers& registers) {
+        ++registers.statusReads;
+        status = registers.status;
+    });
+    return status;
+}
+
+std::uint32_t VirtualPort::statusReads() const {
+    return load().statusReads;
+}
+
+void VirtualPort::reset() {
+    update([](Registers& registers) { registers = Fresh; });
+}
+
+} // namespace lptio
