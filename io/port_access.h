@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "text/failure.h"
+
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 namespace lptio {
 
@@ -11,9 +12,9 @@ namespace lptio {
 inline constexpr std::uint16_t LegacyLpt1Base = 0x378;
 
 // A port access that failed; what() says what failed, why and what to do.
-class PortAccessError : public std::runtime_error {
+class PortAccessError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using Failure::Failure;
 };
 
 // One way of reaching I/O port registers. Calls come from one thread at a time.

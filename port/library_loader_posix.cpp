@@ -58,7 +58,8 @@ std::string locate(const std::string& fileName) {
             return candidate.string();
         }
     }
-    throw PortError(lptio::translate("Cannot reach the parallel port: the port library %1 is in "
+    throw PortError(lptio::Reason::LibraryMissing,
+                    lptio::translate("Cannot reach the parallel port: the port library %1 is in "
                                      "none of the folders searched (%2): install lptpanel's port "
                                      "library, or start lptpanel with LD_LIBRARY_PATH naming the "
                                      "folder that holds it",
@@ -72,7 +73,8 @@ LibraryHandle loadLibrary(const std::string& fileName) {
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        throw PortError(lptio::translate("Cannot reach the parallel port: the port library %1 "
+        throw PortError(lptio::Reason::LibraryMissing,
+                        lptio::translate("Cannot reach the parallel port: the port library %1 "
                                          "could not be loaded (%2): install lptpanel's port "
                                          "library, or start lptpanel with LD_LIBRARY_PATH naming "
                                          "the folder that holds it",

@@ -75,7 +75,7 @@ LibraryHandle loadLibrary(const std::string& fileName) {
     }
     SetErrorMode(previousMode);
     if (!module) {
-        throw PortError(notLoaded(wideName, error));
+        throw PortError(lptio::Reason::LibraryMissing, notLoaded(wideName, error));
     }
     return module;
 }

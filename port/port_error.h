@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <stdexcept>
+#include "text/failure.h"
 
 namespace port {
 
 // A port call that did not reach the port; what() says what failed, why and what to do.
-class PortError : public std::runtime_error {
+class PortError : public lptio::Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using lptio::Failure::Failure;
 };
 
 } // namespace port

@@ -26,13 +26,15 @@ PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
     if (!function) {
         platform::unloadLibrary(handle);
 #ifdef _WIN32
-        throw PortError(lptio::translate("Cannot reach the parallel port: the port library %1 has "
+        throw PortError(lptio::Reason::EntryPointMissing,
+                        lptio::translate("Cannot reach the parallel port: the port library %1 has "
                                          "no entry point %2 (%3): it is not a port library with "
                                          "PortOut and PortIn: replace it with the io.dll that "
                                          "came with your port card",
                                          fileName_, name, why));
 #else
-        throw PortError(lptio::translate("Cannot reach the parallel port: the port library %1 has "
+        throw PortError(lptio::Reason::EntryPointMissing,
+                        lptio::translate("Cannot reach the parallel port: the port library %1 has "
                                          "no entry point %2 (%3): it is not lptpanel's port "
                                          "library; reinstall lptpanel",
                                          fileName_, name, why));
@@ -48,7 +50,7 @@ PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
 
 // The message comes from the library, which on Windows may be anyone's.
 void PortLibrary::throwFailure(const char* message) {
-    throw PortError(lptio::printable(message));
+    throw PortError(lptio::Reason::PortReported, lptio::printable(message));
 }
 
 } // namespace port

@@ -9,6 +9,7 @@
 #include "panels/write_panel.h"
 #include "port/port_library.h"
 #include "port/registers.h"
+#include "text/failure.h"
 #include "text/windows_error.h"
 #include "text/windows_text.h"
 
@@ -36,7 +37,8 @@ void setText(HWND control, std::u16string_view text) {
 }
 
 [[noreturn]] void failToOpen(const char* what) {
-    throw std::runtime_error(std::string("Cannot open the window: ") + what + " failed (" +
+    throw lptio::Failure(lptio::Reason::WindowFailed,
+                         std::string("Cannot open the window: ") + what + " failed (" +
                              lptio::windowsErrorText(GetLastError()) +
                              "): restart Windows, and reinstall lptpanel if it persists");
 }

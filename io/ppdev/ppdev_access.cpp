@@ -54,11 +54,11 @@ const PpdevAccess::Target& PpdevAccess::target(std::uint16_t address) {
     }
     const std::vector<ParallelPort> ports = listParallelPorts(root_);
     if (ports.empty()) {
-        throw PortAccessError(noParallelPort(root_));
+        throw PortAccessError(Reason::NoPort, noParallelPort(root_));
     }
     const std::optional<PortRegister> where = locateRegister(ports, address);
     if (!where) {
-        throw PortAccessError(notARegister(address, ports));
+        throw PortAccessError(Reason::NotARegister, notARegister(address, ports));
     }
     const int fd = claim(where->port);
     return targets_.emplace_back(Target{address, fd, where->offset, where->port.number});
@@ -74,20 +74,25 @@ int PpdevAccess::claim(const ParallelPort& port) {
     const std::string device = deviceNode(root_, port.number);
     const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        throw PortAccessError(deviceFailure(translate("Cannot open %1", device), device, errno));
+        const int error = errno;
+        throw PortAccessError(reasonOfErrno(error),
+                              deviceFailure(translate("Cannot open %1", device), device, error));
     }
     if (const std::string holder = activeDevice(root_, port.number); !holder.empty()) {
         close(fd);
-        throw PortAccessError(portBusy(device, describeHolder(root_, device, holder)));
+        throw PortAccessError(Reason::Busy,
+                              portBusy(device, describeHolder(root_, device, holder)));
     }
     const ClaimOutcome claimed = claimWithin(fd, ClaimWait);
     if (claimed.kind != ClaimOutcome::Granted) {
         close(fd); // takes a claim that was given up off the port's queue
         if (claimed.kind == ClaimOutcome::Failed) {
             throw PortAccessError(
+                reasonOfErrno(claimed.error),
                 deviceFailure(translate("Cannot claim %1", device), device, claimed.error));
         }
         throw PortAccessError(
+            Reason::Busy,
             portBusy(device, describeHolder(root_, device, activeDevice(root_, port.number))));
     }
     claimedPorts_.emplace(port.number, fd);
@@ -102,7 +107,7 @@ void PpdevAccess::failTransfer(bool writing, const Target& failed, int error) {
     close(claimedPorts_.at(number));
     claimedPorts_.erase(number);
     std::erase_if(targets_, [number](const Target& entry) { return entry.portNumber == number; });
-    throw PortAccessError(deviceFailure(action, device, error));
+    throw PortAccessError(reasonOfErrno(error), deviceFailure(action, device, error));
 }
 
 void PpdevAccess::write(std::uint16_t address, std::uint8_t value) {

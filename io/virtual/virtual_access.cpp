@@ -14,7 +14,8 @@ int registerAt(std::uint16_t address) {
     if (address < LegacyLpt1Base || address - LegacyLpt1Base > 2) {
         char text[8];
         std::snprintf(text, sizeof text, "0x%X", address);
-        throw PortAccessError(translate("Cannot reach I/O port %1: the virtual parallel port has "
+        throw PortAccessError(Reason::NotARegister,
+                              translate("Cannot reach I/O port %1: the virtual parallel port has "
                                         "only LPT1's data, status and control registers: use "
                                         "0x378, 0x379 or 0x37A",
                                         text));

@@ -27,6 +27,7 @@ std::string VirtualPort::defaultPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] != '\0' && runtime[0] != '/') {
         throw PortAccessError(
+            Reason::NoRuntimeFolder,
             translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
                       "is set to %2, which is not an absolute path: start the program "
                       "from a desktop session, or set XDG_RUNTIME_DIR to the "
@@ -34,7 +35,8 @@ std::string VirtualPort::defaultPath() {
                       FileName, runtime));
     }
     if (!runtime || runtime[0] != '/') {
-        throw PortAccessError(translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
+        throw PortAccessError(Reason::NoRuntimeFolder,
+                              translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
                                         "is not set to a folder: start the program from a desktop "
                                         "session, or set XDG_RUNTIME_DIR to a private folder of "
                                         "yours",

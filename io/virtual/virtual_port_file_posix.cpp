@@ -41,13 +41,14 @@ std::string cannot(Step step, const std::string& path) {
     return translate("Cannot write the virtual parallel port %1", path);
 }
 
-[[noreturn]] void fail(Step step, const std::string& path, const std::string& why,
+[[noreturn]] void fail(Reason reason, Step step, const std::string& path, const std::string& why,
                        const std::string& fix) {
-    throw PortAccessError(cannot(step, path) + ": " + why + ": " + fix);
+    throw PortAccessError(reason, cannot(step, path) + ": " + why + ": " + fix);
 }
 
-[[noreturn]] void refuse(const std::string& path, const std::string& why, const std::string& fix) {
-    fail(Step::Open, path, why, fix);
+[[noreturn]] void refuse(Reason reason, const std::string& path, const std::string& why,
+                         const std::string& fix) {
+    fail(reason, Step::Open, path, why, fix);
 }
 
 std::string folderOf(const std::string& path) {
@@ -127,27 +128,28 @@ void checkFolder(const std::string& path) {
     };
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
-        refuse(path,
+        refuse(Reason::FileRefused, path,
                translate("its folder %1 cannot be reached (%2)", folder, std::strerror(errno)),
                useAnother());
     }
     if (!S_ISDIR(info.st_mode)) {
-        refuse(path, translate("its folder %1 is not a folder", folder), useAnother());
+        refuse(Reason::FileRefused, path, translate("its folder %1 is not a folder", folder),
+               useAnother());
     }
     if (info.st_uid != geteuid()) {
-        refuse(path,
+        refuse(Reason::FileRefused, path,
                translate("its folder %1 belongs to another user (uid %2)", folder,
                          std::to_string(info.st_uid)),
                useAnother());
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) && (info.st_mode & S_ISVTX)) {
-        refuse(path,
+        refuse(Reason::FileRefused, path,
                translate("its folder %1 is shared with other users (mode %2)", folder,
                          octal(info.st_mode)),
                useAnother()); // shared on purpose, as /tmp is: not for us to close
     }
     if (info.st_mode & (S_IWGRP | S_IWOTH)) {
-        refuse(path,
+        refuse(Reason::FileRefused, path,
                translate("its folder %1 can be written by others (mode %2)", folder,
                          octal(info.st_mode)),
                translate("make it yours alone with chmod 700 %1, or %2", shellWord(folder),
@@ -159,21 +161,21 @@ void checkFolder(const std::string& path) {
 // port's size, is taken for the port.
 void checkFile(Step step, const std::string& path, const struct stat& info, std::size_t size) {
     if (S_ISLNK(info.st_mode)) {
-        fail(step, path, translate("it is a symbolic link"), removeIt(path));
+        fail(Reason::FileRefused, step, path, translate("it is a symbolic link"), removeIt(path));
     }
     if (S_ISDIR(info.st_mode)) {
-        fail(step, path, translate("it is a folder"), removeFolder(path));
+        fail(Reason::FileRefused, step, path, translate("it is a folder"), removeFolder(path));
     }
     if (!S_ISREG(info.st_mode)) {
-        fail(step, path, translate("it is not a plain file"), removeIt(path));
+        fail(Reason::FileRefused, step, path, translate("it is not a plain file"), removeIt(path));
     }
     if (info.st_uid != geteuid()) {
-        fail(step, path,
+        fail(Reason::FileRefused, step, path,
              translate("it belongs to another user (uid %1)", std::to_string(info.st_uid)),
              removeIt(path));
     }
     if (info.st_nlink != 1) {
-        fail(step, path,
+        fail(Reason::FileRefused, step, path,
              translate("it has %1 hard links, so its registers would be written into another file",
                        std::to_string(info.st_nlink)),
              translate("remove this name of it (rm %1; the other names keep the file), and a "
@@ -181,13 +183,14 @@ void checkFile(Step step, const std::string& path, const struct stat& info, std:
                        shellWord(path)));
     }
     if (info.st_size != off_t(size)) {
-        fail(step, path,
+        fail(Reason::FileRefused, step, path,
              translate("it is %1 bytes long, not the %2 of a virtual port",
                        std::to_string(info.st_size), std::to_string(size)),
              removeIt(path));
     }
     if ((info.st_mode & 07777) != 0600) {
-        fail(step, path, translate("its mode is %1, not 0600", octal(info.st_mode)),
+        fail(Reason::FileRefused, step, path,
+             translate("its mode is %1, not 0600", octal(info.st_mode)),
              translate("make it private again with chmod 600 %1", shellWord(path)));
     }
 }
@@ -222,7 +225,7 @@ void createFresh(const std::string& path, std::span<const std::byte> fresh) {
         }
     }
     const auto cannotMake = [&](int error) {
-        refuse(path,
+        refuse(Reason::FileRefused, path,
                translate("cannot make a file in its folder %1 (%2)", folder, std::strerror(error)),
                translate("check that you can write there and that it has free space"));
     };
@@ -251,7 +254,7 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
         struct stat named {};
         if (lstat(path.c_str(), &named) != 0) {
             if (const int error = errno; error != ENOENT) {
-                refuse(path, std::strerror(error), lookupFix(error, path));
+                refuse(reasonOfErrno(error), path, std::strerror(error), lookupFix(error, path));
             }
             createFresh(path, fresh);
             continue;
@@ -262,7 +265,7 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
             if (errno == ENOENT || errno == ELOOP) {
                 continue;
             }
-            refuse(path, std::strerror(errno),
+            refuse(reasonOfErrno(errno), path, std::strerror(errno),
                    translate("check that you can read and write files in its folder"));
         }
         struct stat opened {};
@@ -281,7 +284,7 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
         inode_ = opened.st_ino;
         return;
     }
-    refuse(path, translate("it was removed or replaced each time it was opened"),
+    refuse(Reason::Busy, path, translate("it was removed or replaced each time it was opened"),
            translate("try again once nothing else changes it"));
 }
 
@@ -296,7 +299,7 @@ bool PortFile::isAtPath() const {
         if (error == ENOENT) {
             return false;
         }
-        fail(Step::Use, path_, std::strerror(error), lookupFix(error, path_));
+        fail(reasonOfErrno(error), Step::Use, path_, std::strerror(error), lookupFix(error, path_));
     }
     if (named.st_dev != device_ || named.st_ino != inode_) {
         return false;
@@ -321,15 +324,17 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
             continue;
         }
         if (errno != EAGAIN && errno != EACCES) {
-            fail(Step::Lock, file.path_, std::strerror(errno),
+            fail(Reason::DeviceFailed, Step::Lock, file.path_, std::strerror(errno),
                  translate("keep XDG_RUNTIME_DIR on a local file system, as a desktop session "
                            "does"));
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
-            throw PortAccessError(translate(
-                "The virtual parallel port %1 is busy: another program has held its lock for "
-                "more than %2 ms: try again, or close that program",
-                file.path_, std::to_string(Patience.count())));
+            throw PortAccessError(
+                Reason::Busy,
+                translate(
+                    "The virtual parallel port %1 is busy: another program has held its lock for "
+                    "more than %2 ms: try again, or close that program",
+                    file.path_, std::to_string(Patience.count())));
         }
         std::this_thread::sleep_for(1ms);
     }
@@ -345,10 +350,11 @@ PortFile::Lock::~Lock() {
 void PortFile::read(std::span<std::byte> bytes) const {
     const ssize_t got = pread(fd_, bytes.data(), bytes.size(), 0);
     if (got < 0) {
-        fail(Step::Read, path_, std::strerror(errno), translate("check the file system it is on"));
+        fail(Reason::DeviceFailed, Step::Read, path_, std::strerror(errno),
+             translate("check the file system it is on"));
     }
     if (std::size_t(got) != bytes.size()) { // cut short since the check of its size
-        fail(Step::Read, path_,
+        fail(Reason::FileRefused, Step::Read, path_,
              translate("it is %1 bytes long, not the %2 of a virtual port", std::to_string(got),
                        std::to_string(bytes.size())),
              removeIt(path_));
@@ -358,7 +364,7 @@ void PortFile::read(std::span<std::byte> bytes) const {
 void PortFile::write(std::span<const std::byte> bytes) const {
     const ssize_t put = pwrite(fd_, bytes.data(), bytes.size(), 0);
     if (std::size_t(put) != bytes.size()) {
-        fail(Step::Write, path_,
+        fail(Reason::DeviceFailed, Step::Write, path_,
              put < 0 ? std::string(std::strerror(errno))
                      : translate("the file system took part of it"),
              translate("check the free space there"));

@@ -18,14 +18,15 @@ namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-[[noreturn]] void fail(const std::string& action, const std::string& path, const std::string& why,
-                       const std::string& fix) {
-    throw PortAccessError(action + " the virtual parallel port " + printable(path) + ": " + why +
-                          ": " + fix);
+[[noreturn]] void fail(Reason reason, const std::string& action, const std::string& path,
+                       const std::string& why, const std::string& fix) {
+    throw PortAccessError(reason, action + " the virtual parallel port " + printable(path) + ": " +
+                                      why + ": " + fix);
 }
 
-[[noreturn]] void refuse(const std::string& path, const std::string& why, const std::string& fix) {
-    fail("Cannot open", path, why, fix);
+[[noreturn]] void refuse(Reason reason, const std::string& path, const std::string& why,
+                         const std::string& fix) {
+    fail(reason, "Cannot open", path, why, fix);
 }
 
 std::string lastError() {
@@ -73,7 +74,8 @@ void createFresh(const std::string& path, const std::wstring& widePath,
     HANDLE file = CreateFileW(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        refuse(path, lastError(), "check that LOCALAPPDATA is a folder you can write");
+        refuse(Reason::DeviceFailed, path, lastError(),
+               "check that LOCALAPPDATA is a folder you can write");
     }
     DWORD written = 0;
     const bool whole = WriteFile(file, fresh.data(), DWORD(fresh.size()), &written, nullptr) &&
@@ -83,11 +85,13 @@ void createFresh(const std::string& path, const std::wstring& widePath,
         GetLastError() != ERROR_ALREADY_EXISTS) {
         const std::string why = lastError();
         DeleteFileW(scratch.c_str());
-        refuse(path, why, "check that LOCALAPPDATA is a folder you can write");
+        refuse(Reason::DeviceFailed, path, why,
+               "check that LOCALAPPDATA is a folder you can write");
     }
     DeleteFileW(scratch.c_str());
     if (!whole) {
-        refuse(path, "cannot write the fresh port's registers", "check the free space there");
+        refuse(Reason::DeviceFailed, path, "cannot write the fresh port's registers",
+               "check the free space there");
     }
 }
 
@@ -102,7 +106,7 @@ HANDLE openPort(const std::string& path, const std::wstring& widePath, std::size
         const DWORD error = GetLastError();
         file.release();
         if (error != ERROR_FILE_NOT_FOUND) {
-            refuse(path, windowsErrorText(error),
+            refuse(Reason::DeviceFailed, path, windowsErrorText(error),
                    "remove it, and it is made afresh at the next call");
         }
         SetLastError(error);
@@ -115,7 +119,8 @@ HANDLE openPort(const std::string& path, const std::wstring& widePath, std::size
         (info.nFileSizeHigh > 0 || info.nFileSizeLow >= size) &&
         (owner == Owner::Checked || isOwnedByUser(file.get()));
     if (!isPort) {
-        refuse(path, "it is not a file of yours, of the size a virtual port has",
+        refuse(Reason::FileRefused, path,
+               "it is not a file of yours, of the size a virtual port has",
                "remove it, and it is made afresh at the next call");
     }
     return file.release();
@@ -135,7 +140,8 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
         file = openPort(path, widePath, size_, Owner::Check);
     }
     if (file == INVALID_HANDLE_VALUE) {
-        refuse(path, lastError(), "remove it, and it is made afresh at the next call");
+        refuse(Reason::FileRefused, path, lastError(),
+               "remove it, and it is made afresh at the next call");
     }
     CloseHandle(file);
 }
@@ -151,7 +157,8 @@ bool PortFile::isAtPath() const {
     if (error == ERROR_FILE_NOT_FOUND) {
         return false;
     }
-    refuse(path_, windowsErrorText(error), "check that its folder is yours and open to you");
+    refuse(Reason::Permission, path_, windowsErrorText(error),
+           "check that its folder is yours and open to you");
 }
 
 // Locks on the whole range, held per open handle: two ports of one process
@@ -159,7 +166,8 @@ bool PortFile::isAtPath() const {
 PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
     HANDLE handle = openPort(file.path_, wideFromUtf8(file.path_), file.size_, Owner::Checked);
     if (handle == INVALID_HANDLE_VALUE) {
-        fail("Cannot open", file.path_, "it was removed during the call", "try again");
+        fail(Reason::Busy, "Cannot open", file.path_, "it was removed during the call",
+             "try again");
     }
     // Never waited for without a bound: a process that holds the lock and
     // stops (one paused in a debugger) must not freeze the caller's window.
@@ -174,11 +182,12 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
         if (error != ERROR_LOCK_VIOLATION || GetTickCount64() >= giveUp) {
             CloseHandle(handle);
             if (error == ERROR_LOCK_VIOLATION) {
-                throw PortAccessError("The virtual parallel port " + printable(file.path_) +
-                                      " is busy: another program has held its lock for more "
-                                      "than 100 ms: try again, or close that program");
+                throw PortAccessError(Reason::Busy,
+                                      "The virtual parallel port " + printable(file.path_) +
+                                          " is busy: another program has held its lock for more "
+                                          "than 100 ms: try again, or close that program");
             }
-            fail("Cannot lock", file.path_, windowsErrorText(error),
+            fail(Reason::DeviceFailed, "Cannot lock", file.path_, windowsErrorText(error),
                  "keep LOCALAPPDATA on a local disk");
         }
         Sleep(1);
@@ -198,10 +207,10 @@ void PortFile::read(std::span<std::byte> bytes) const {
     DWORD got = 0;
     if (!ReadFile(handle_, bytes.data(), DWORD(bytes.size()), &got, &atStart) &&
         GetLastError() != ERROR_HANDLE_EOF) {
-        fail("Cannot read", path_, lastError(), "check the disk it is on");
+        fail(Reason::DeviceFailed, "Cannot read", path_, lastError(), "check the disk it is on");
     }
     if (got != bytes.size()) {
-        fail("Cannot read", path_, "it has been cut short",
+        fail(Reason::FileRefused, "Cannot read", path_, "it has been cut short",
              "remove it, and it is made afresh at the next call");
     }
 }
@@ -211,7 +220,8 @@ void PortFile::write(std::span<const std::byte> bytes) const {
     DWORD put = 0;
     const bool written = WriteFile(handle_, bytes.data(), DWORD(bytes.size()), &put, &atStart);
     if (!written || put != bytes.size()) {
-        fail("Cannot write", path_, written ? "the file system took part of it" : lastError(),
+        fail(Reason::DeviceFailed, "Cannot write", path_,
+             written ? "the file system took part of it" : lastError(),
              "check the free space there");
     }
 }

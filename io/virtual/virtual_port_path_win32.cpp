@@ -13,9 +13,11 @@ std::string VirtualPort::defaultPath() {
     wchar_t folder[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        throw PortAccessError(std::string("Cannot open the virtual parallel port ") + FileName +
-                              ": LOCALAPPDATA is not set to a folder: start the program from your "
-                              "own Windows session, or set LOCALAPPDATA to a folder of yours");
+        throw PortAccessError(
+            Reason::NoRuntimeFolder,
+            std::string("Cannot open the virtual parallel port ") + FileName +
+                ": LOCALAPPDATA is not set to a folder: start the program from your "
+                "own Windows session, or set LOCALAPPDATA to a folder of yours");
     }
     return utf8FromWide(std::wstring(folder, length)) + "\\" + FileName;
 }
