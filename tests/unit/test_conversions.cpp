@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The conversions between a byte and its texts, over UTF-16, as the Windows build makes them.
+// The conversions between a byte and its texts, over UTF-16.
 #include "panels/bit_pattern.h"
 #include "panels/decimal_text.h"
 
@@ -47,6 +47,8 @@ TEST(BitText, ByteToBitTextGivesEightDigitsMostSignificantFirst) {
 TEST(BitText, DecimalTextHasNoSignNorLeadingZeros) {
     EXPECT_EQ(DecimalText(0), u"0");
     EXPECT_EQ(DecimalText(7), u"7");
+    EXPECT_EQ(DecimalText(10), u"10");
+    EXPECT_EQ(DecimalText(100), u"100");
     EXPECT_EQ(DecimalText(120), u"120");
     EXPECT_EQ(DecimalText(255), u"255");
 }
