@@ -31,6 +31,10 @@ post_xp() {
     QueryFullProcessImageName? | GetProductInfo | GetErrorMode | GetThreadErrorMode) ;;
     SetThreadErrorMode | GetCurrentProcessorNumber* | GetLogicalProcessorInformationEx) ;;
     SetDefaultDllDirectories | AddDllDirectory | RemoveDllDirectory) ;;
+    InterlockedCompareExchange64 | SetThreadStackGuarantee | AddVectoredContinueHandler) ;;
+    GetThreadId | GetProcessIdOfThread | GetOverlappedResultEx | GetNamedPipeClientProcessId) ;;
+    GetVolumeInformationByHandleW | K32* | RaiseFailFastException | CreateRemoteThreadEx) ;;
+    RegGetValue? | RegDeleteTree? | RegSetKeyValue? | RegCopyTree? | RegLoadMUIString?) ;;
     GetDpiForWindow | GetDpiForSystem | GetDpiForMonitor | GetSystemDpiForProcess) ;;
     SetProcessDpiAwareness* | SetThreadDpiAwarenessContext | GetThreadDpiAwarenessContext) ;;
     SetProcessDPIAware | IsProcessDPIAware | AdjustWindowRectExForDpi | GetSystemMetricsForDpi) ;;
