@@ -3,7 +3,9 @@
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 # 32-bit because a program can load only a DLL of its own width, and the io.dll
 # that users have is 32-bit. The posix thread model gives C++'s std::mutex and
-# std::thread; the win32 one does not.
+# std::thread; the win32 one does not. Its winpthreads imports GetTickCount64,
+# which XP lacks: the build puts a slot of its own in place of that import
+# (io/windows_xp_imports.cpp).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 

@@ -18,6 +18,13 @@ namespace {
 
 constexpr DWORD SearchFlags = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
+// Microsoft's documented test for the LOAD_LIBRARY_SEARCH_ flags, asked before
+// passing them: Windows 7 without update KB2533623 refuses them, but what XP
+// does with flags it does not know is not documented.
+bool searchFlagsKnown() {
+    return GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory") != nullptr;
+}
+
 std::wstring modulePath(HMODULE module) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -65,9 +72,14 @@ LibraryHandle loadLibrary(const std::string& fileName) {
     const std::wstring wideName = lptio::wideFromUtf8(fileName);
     // No error dialog of the system's own for a broken DLL: the message is ours.
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryExW(wideName.c_str(), nullptr, SearchFlags);
-    DWORD error = GetLastError();
-    // Windows 7 without update KB2533623 refuses the flags: the same two folders, by full path.
+    HMODULE module = nullptr;
+    DWORD error = ERROR_INVALID_PARAMETER;
+    if (searchFlagsKnown()) {
+        module = LoadLibraryExW(wideName.c_str(), nullptr, SearchFlags);
+        error = GetLastError();
+    }
+    // Without the flags (XP, Vista, 7 without KB2533623, which would also say
+    // ERROR_INVALID_PARAMETER): the same two folders, by full path.
     if (!module && error == ERROR_INVALID_PARAMETER &&
         wideName.find_first_of(L"\\/:") == std::wstring::npos) {
         module = loadFromProgramOrSystemFolder(wideName);

@@ -120,9 +120,8 @@ private slots:
         QFETCH(lptio::Layout, layout);
         QFETCH(QString, module);
         QFETCH(QString, prefix);
-        QCOMPARE(
-            QString::fromStdString(lptio::installPrefix(module.toStdString(), layout).string()),
-            prefix);
+        QCOMPARE(QString::fromStdString(lptio::installPrefix(module.toStdString(), layout)),
+                 prefix);
     }
 
     void catalogFileIsGettexts() {
@@ -135,7 +134,7 @@ private slots:
     // Wherever the test is started from: the program's own file, not the current folder.
     void moduleIsTheProgramItself() {
         QVERIFY(QDir::setCurrent(QDir::rootPath()));
-        QCOMPARE(QString::fromStdString(lptio::thisModuleFile().string()),
+        QCOMPARE(QString::fromStdString(lptio::thisModuleFile()),
                  QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     }
 };

@@ -1,37 +1,66 @@
 // SPDX-License-Identifier: MIT
 #include "text/catalog_location.h"
 
-#include <algorithm>
-#include <iterator>
-#include <string>
+#include <optional>
 
 #ifdef _WIN32
+#include "text/windows_text.h"
+
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #include <link.h>
+
+#include <filesystem>
 #endif
 
 namespace lptio {
 
 namespace {
 
-// Whether folder's last components are those of tail.
-bool endsWith(const std::filesystem::path& folder, const std::filesystem::path& tail) {
-    const auto tailLength = std::distance(tail.begin(), tail.end());
-    if (tailLength == 0 || std::distance(folder.begin(), folder.end()) < tailLength) {
-        return false;
-    }
-    auto start = folder.end();
-    std::advance(start, -tailLength);
-    return std::equal(start, folder.end(), tail.begin());
+#ifdef _WIN32
+constexpr char Separator = '\\';
+#else
+constexpr char Separator = '/';
+#endif
+
+// Windows takes either separator.
+std::string_view separators(Layout layout) {
+    return layout == Layout::Windows ? "\\/" : "/";
 }
 
-std::filesystem::path withoutTail(std::filesystem::path folder, const std::filesystem::path& tail) {
-    for (auto part = tail.begin(); part != tail.end(); ++part) {
-        folder = folder.parent_path();
+// The folder that holds path: all before its last separator.
+std::string_view parentOf(std::string_view path, Layout layout) {
+    const std::size_t end = path.find_last_of(separators(layout));
+    if (end == std::string_view::npos) {
+        return {};
     }
-    return folder;
+    return path.substr(0, end == 0 ? 1 : end); // the root keeps its separator
+}
+
+std::string_view lastComponent(std::string_view path, Layout layout) {
+    const std::size_t end = path.find_last_of(separators(layout));
+    return end == std::string_view::npos ? path : path.substr(end + 1);
+}
+
+// The folder without its last components when they are tail's ('/'-separated).
+std::optional<std::string_view> withoutTail(std::string_view folder, std::string_view tail,
+                                            Layout layout) {
+    if (tail.empty()) {
+        return std::nullopt;
+    }
+    for (std::string_view rest = tail;;) {
+        const std::size_t end = rest.find_last_of('/');
+        const std::string_view part = end == std::string_view::npos ? rest : rest.substr(end + 1);
+        if (lastComponent(folder, layout) != part) {
+            return std::nullopt;
+        }
+        folder = parentOf(folder, layout);
+        if (end == std::string_view::npos) {
+            return folder;
+        }
+        rest = rest.substr(0, end);
+    }
 }
 
 // Something of this module whose address the system can place.
@@ -39,26 +68,40 @@ const char anchor = 0;
 
 } // namespace
 
-std::filesystem::path installPrefix(const std::filesystem::path& moduleFile, Layout layout) {
-    const std::filesystem::path folder = moduleFile.parent_path();
-    const std::filesystem::path privateFolder =
-        layout == Layout::Posix ? std::filesystem::path(LPTPANEL_PRIVATE_LIBDIR) : "";
-    for (const auto& tail : {privateFolder / "virtual", privateFolder}) {
-        if (endsWith(folder, tail)) {
-            return withoutTail(folder, tail);
+std::string installPrefix(std::string_view moduleFile, Layout layout) {
+    const std::string_view folder = parentOf(moduleFile, layout);
+    const std::string privateFolder = layout == Layout::Posix ? LPTPANEL_PRIVATE_LIBDIR : "";
+    const std::string virtualFolder =
+        layout == Layout::Posix ? privateFolder + "/virtual" : "virtual";
+    for (const std::string& tail : {virtualFolder, privateFolder}) {
+        if (const auto prefix = withoutTail(folder, tail, layout)) {
+            return std::string(*prefix);
         }
     }
-    return layout == Layout::Posix ? folder.parent_path() : folder;
+    return std::string(layout == Layout::Posix ? parentOf(folder, layout) : folder);
 }
 
-std::filesystem::path catalogFile(const std::filesystem::path& prefix, Language language) {
-    return prefix / LPTPANEL_LOCALE_DIR / languageCode(language) / "LC_MESSAGES" /
-           (std::string(LPTPANEL_TEXT_DOMAIN) + ".mo");
+std::string catalogFile(std::string_view prefix, Language language) {
+    std::string file(prefix);
+    for (const std::string_view part :
+         {std::string_view(LPTPANEL_LOCALE_DIR), languageCode(language),
+          std::string_view("LC_MESSAGES"), std::string_view(LPTPANEL_TEXT_DOMAIN ".mo")}) {
+        if (!file.empty() && file.back() != Separator) {
+            file += Separator;
+        }
+        file += part;
+    }
+#ifdef _WIN32
+    for (char& c : file) {
+        c = c == '/' ? Separator : c;
+    }
+#endif
+    return file;
 }
 
 #ifdef _WIN32
 
-std::filesystem::path thisModuleFile() {
+std::string thisModuleFile() {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -73,7 +116,7 @@ std::filesystem::path thisModuleFile() {
         }
         if (length < name.size()) {
             name.resize(length);
-            return name;
+            return utf8FromWide(name);
         }
         name.resize(name.size() * 2);
     }
@@ -81,7 +124,7 @@ std::filesystem::path thisModuleFile() {
 
 #else
 
-std::filesystem::path thisModuleFile() {
+std::string thisModuleFile() {
     Dl_info info{};
     link_map* map = nullptr;
     std::error_code error;
@@ -89,9 +132,9 @@ std::filesystem::path thisModuleFile() {
     // executable's name there is empty, and /proc names it.
     if (dladdr1(&anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && map &&
         map->l_name && *map->l_name) {
-        return std::filesystem::canonical(map->l_name, error);
+        return std::filesystem::canonical(map->l_name, error).string();
     }
-    return std::filesystem::read_symlink("/proc/self/exe", error);
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 #endif

@@ -3,10 +3,13 @@
 
 #include "text/message_language.h"
 
-#include <filesystem>
+#include <string>
+#include <string_view>
 
 // Where the message catalogs are: under the installation prefix of the code
-// that asks, never where the process happens to run.
+// that asks, never where the process happens to run. Paths are UTF-8 strings:
+// std::filesystem would bring most of libstdc++'s locale code into the static
+// Windows build.
 namespace lptio {
 
 enum class Layout {
@@ -16,13 +19,13 @@ enum class Layout {
 
 // The installation prefix that holds a program or a port library of ours. The
 // build tree is laid out the same way, one folder below the prefix.
-std::filesystem::path installPrefix(const std::filesystem::path& moduleFile, Layout layout);
+std::string installPrefix(std::string_view moduleFile, Layout layout);
 
 // PREFIX/share/locale/LANGUAGE/LC_MESSAGES/lptpanel.mo.
-std::filesystem::path catalogFile(const std::filesystem::path& prefix, Language language);
+std::string catalogFile(std::string_view prefix, Language language);
 
 // The executable or shared library that holds this code, or an empty path when
 // the system does not say.
-std::filesystem::path thisModuleFile();
+std::string thisModuleFile();
 
 } // namespace lptio

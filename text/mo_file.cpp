@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "text/mo_file.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <utility>
+
+#ifdef _WIN32
+#include "text/windows_text.h"
+
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace lptio {
 
@@ -15,11 +22,70 @@ constexpr std::uint32_t SwappedMagic = 0xde120495;
 // Magic, revision, count, the two table offsets, the hash table's size and offset.
 constexpr std::size_t HeaderSize = 7 * 4;
 // Far above any catalog of ours: anything larger is not one.
-constexpr std::uintmax_t LargestFile = 4 * 1024 * 1024;
+constexpr std::uint64_t LargestFile = 4 * 1024 * 1024;
 
 std::uint32_t swapped(std::uint32_t value) {
     return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
 }
+
+// Through the system's own calls, not iostreams or std::filesystem: in the
+// static Windows build those bring in most of libstdc++'s locale code.
+#ifdef _WIN32
+
+std::string readCatalogFile(const std::string& file) {
+    const HANDLE handle = CreateFileW(wideFromUtf8(file).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string bytes;
+    LARGE_INTEGER size{};
+    // Only a file on a disk: a pipe or a device would block or read forever.
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) &&
+        std::uint64_t(size.QuadPart) <= LargestFile) {
+        bytes.resize(std::size_t(size.QuadPart));
+        DWORD got = 0;
+        if (!ReadFile(handle, bytes.data(), DWORD(bytes.size()), &got, nullptr) ||
+            got != bytes.size()) {
+            bytes.clear();
+        }
+    }
+    CloseHandle(handle);
+    return bytes;
+}
+
+#else
+
+std::string readCatalogFile(const std::string& file) {
+    // Opening a FIFO without O_NONBLOCK would wait for a writer.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return {};
+    }
+    std::string bytes;
+    struct stat info {};
+    // Only a regular file: a FIFO or a device would block or read forever.
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        std::uint64_t(info.st_size) <= LargestFile) {
+        bytes.resize(std::size_t(info.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t part = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (part <= 0) {
+                break;
+            }
+            got += std::size_t(part);
+        }
+        if (got != bytes.size()) {
+            bytes.clear();
+        }
+    }
+    close(fd);
+    return bytes;
+}
+
+#endif
 
 } // namespace
 
@@ -29,19 +95,8 @@ MoFile::MoFile(std::string bytes) : bytes_(std::move(bytes)) {
     }
 }
 
-MoFile MoFile::read(const std::filesystem::path& file) {
-    std::error_code error;
-    // Only a regular file: opening a FIFO or a device would block or read forever.
-    if (!std::filesystem::is_regular_file(file, error) ||
-        std::filesystem::file_size(file, error) > LargestFile || error) {
-        return MoFile();
-    }
-    std::ifstream stream(file, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(stream), {});
-    if (!stream && !stream.eof()) {
-        return MoFile();
-    }
-    return MoFile(std::move(bytes));
+MoFile MoFile::read(const std::string& file) {
+    return MoFile(readCatalogFile(file));
 }
 
 std::uint32_t MoFile::word(std::size_t offset) const {

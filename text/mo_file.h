@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,8 @@ class MoFile {
 public:
     MoFile() = default;
     explicit MoFile(std::string bytes);
-    static MoFile read(const std::filesystem::path& file);
+    // file is a path in UTF-8.
+    static MoFile read(const std::string& file);
 
     // The translation of msgid, if the catalog has one.
     std::optional<std::string_view> find(std::string_view msgid) const;

@@ -12,7 +12,7 @@ const MessageCatalog& userCatalog() {
     constexpr Layout layout = Layout::Posix;
 #endif
     static const MessageCatalog catalog = [] {
-        const std::filesystem::path module = thisModuleFile();
+        const std::string module = thisModuleFile();
         if (module.empty()) {
             return MessageCatalog();
         }

@@ -3,17 +3,12 @@
 // machines without a real one.
 #include "io/port_access.h"
 #include "io/virtual/virtual_port.h"
+#include "text/console_text.h"
 #include "text/translate.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +19,7 @@
 namespace {
 
 using lptio::translate;
+using lptio::writeText;
 
 #if defined(_WIN32)
 constexpr const char* PortFileShown = "%LOCALAPPDATA%\\lptpanel-virtual-port";
@@ -47,6 +43,20 @@ its virtual port library.
 The port lives in %1, private to you.
 )",
                      PortFileShown);
+}
+
+// printf's formatting, for writeText.
+[[gnu::format(printf, 1, 2)]] std::string printed(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    std::string text(length > 0 ? std::size_t(length) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    va_end(arguments);
+    return text;
 }
 
 std::string bits(std::uint8_t value) {
@@ -75,12 +85,13 @@ void printRegisters(const lptio::VirtualPort& port) {
     const std::uint8_t data = port.data();
     const std::uint8_t status = port.status();
     const std::uint8_t control = port.control();
-    std::printf("data     %3u  %s\nstatus   %3u  %s\ncontrol  %3u  %s\n", data, bits(data).c_str(),
-                status, bits(status).c_str(), control, bits(control).c_str());
+    writeText(stdout, printed("data     %3u  %s\nstatus   %3u  %s\ncontrol  %3u  %s\n", data,
+                              bits(data).c_str(), status, bits(status).c_str(), control,
+                              bits(control).c_str()));
     // The register names stay as they are: scripts read these lines.
-    std::printf("%s\n", translate("status read %1 times; port file %2",
-                                  std::to_string(port.statusReads()), port.path())
-                            .c_str());
+    writeText(stdout, translate("status read %1 times; port file %2",
+                                std::to_string(port.statusReads()), port.path()) +
+                          "\n");
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -91,12 +102,19 @@ volatile std::sig_atomic_t interrupted = 0;
 void watch(const std::string& path) {
     std::signal(SIGINT, [](int) { interrupted = 1; });
     std::signal(SIGTERM, [](int) { interrupted = 1; });
+    const bool terminal = lptio::isConsole(stdout);
+    // A lamp lit and a lamp dark. A Windows console's raster fonts lack the
+    // circles: there, a block and a dot, which their code pages 437 and 850 and
+    // the TrueType console fonts have, or plain characters in any other.
 #if defined(_WIN32)
-    const bool terminal = _isatty(_fileno(stdout));
+    const bool blocks = terminal && lptio::consoleShows(stdout, "\u2588\u00B7");
+    const std::string lit = !terminal ? "\u25CF" : blocks ? "\u2588" : "#";
+    const std::string dark = !terminal ? "\u25CB" : blocks ? "\u00B7" : ".";
 #else
-    const bool terminal = isatty(STDOUT_FILENO);
+    const std::string lit = "\u25CF";
+    const std::string dark = "\u25CB";
 #endif
-    std::printf("%s\n", translate("data lines D7..D0 of %1 (Ctrl+C ends)", path).c_str());
+    writeText(stdout, translate("data lines D7..D0 of %1 (Ctrl+C ends)", path) + "\n");
     std::fflush(stdout); // before any failure on stderr
     std::unique_ptr<lptio::VirtualPort> port;
     int shown = -1;
@@ -111,31 +129,30 @@ void watch(const std::string& path) {
             if (data != shown) {
                 std::string lamps;
                 for (int bit = 7; bit >= 0; --bit) {
-                    lamps += (data >> bit) & 1 ? "\u25CF " : "\u25CB ";
+                    lamps += ((data >> bit) & 1 ? lit : dark) + " ";
                 }
-                std::printf(terminal ? "\r%s  %3u  %s" : "%s  %3u  %s\n", lamps.c_str(), data,
-                            bits(data).c_str());
+                writeText(stdout, printed(terminal ? "\r%s  %3u  %s" : "%s  %3u  %s\n",
+                                          lamps.c_str(), data, bits(data).c_str()));
                 std::fflush(stdout);
                 shown = data;
             }
         } catch (const lptio::PortAccessError& error) {
             if (failure != error.what()) {
                 failure = error.what();
-                std::fprintf(stderr, "%slptsim: %s\n", terminal && shown >= 0 ? "\n" : "",
-                             error.what());
+                writeText(stderr, std::string(terminal && shown >= 0 ? "\n" : "") +
+                                      "lptsim: " + error.what() + "\n");
                 shown = -1;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (terminal) {
-        std::printf("\n");
+        writeText(stdout, "\n");
     }
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "lptsim: %s\n%s\n", message.c_str(),
-                 translate("Try 'lptsim --help'.").c_str());
+    writeText(stderr, "lptsim: " + message + "\n" + translate("Try 'lptsim --help'.") + "\n");
     return 2;
 }
 
@@ -159,12 +176,9 @@ std::optional<std::string> misuse(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(_WIN32)
-    SetConsoleOutputCP(CP_UTF8); // the lamps and any path are UTF-8
-#endif
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
-        std::fputs(help().c_str(), stdout);
+        writeText(stdout, help());
         return 0;
     }
     if (const std::optional<std::string> problem = misuse(argc, argv)) {
@@ -186,12 +200,12 @@ int main(int argc, char* argv[]) {
             printRegisters(port);
         } else if (status) {
             port.setStatus(*status);
-            std::printf("status   %3u  %s\n", *status, bits(*status).c_str());
+            writeText(stdout, printed("status   %3u  %s\n", *status, bits(*status).c_str()));
         } else {
             printRegisters(port);
         }
     } catch (const lptio::PortAccessError& error) {
-        std::fprintf(stderr, "lptsim: %s\n", error.what());
+        writeText(stderr, std::string("lptsim: ") + error.what() + "\n");
         return 1;
     }
     return 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/windows/dpi.h"
 
+#include <cstddef>
+
 namespace dpi {
 
 namespace {
@@ -39,7 +41,11 @@ LOGFONTW messageFont(int dpi) {
     if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, UINT(dpi))) {
         return metrics.lfMessageFont;
     }
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    // XP knows the structure without its last field, and refuses the whole size.
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
+    }
     return metrics.lfMessageFont;
 }
 

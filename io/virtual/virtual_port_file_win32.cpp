@@ -70,7 +70,7 @@ bool isOwnedByUser(HANDLE file) {
 void createFresh(const std::string& path, const std::wstring& widePath,
                  std::span<const std::byte> fresh) {
     const std::wstring scratch = widePath + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                 std::to_wstring(GetTickCount64());
+                                 std::to_wstring(GetTickCount());
     HANDLE file = CreateFileW(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -172,14 +172,16 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
     // Never waited for without a bound: a process that holds the lock and
     // stops (one paused in a debugger) must not freeze the caller's window.
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    const ULONGLONG giveUp = GetTickCount64() + 100;
+    // GetTickCount, which wraps after 49 days, as XP has no GetTickCount64: the
+    // unsigned difference is right across the wrap.
+    const DWORD start = GetTickCount();
     for (;;) {
         OVERLAPPED whole{};
         if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
             break;
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_LOCK_VIOLATION || GetTickCount64() >= giveUp) {
+        if (error != ERROR_LOCK_VIOLATION || GetTickCount() - start >= 100) {
             CloseHandle(handle);
             if (error == ERROR_LOCK_VIOLATION) {
                 throw PortAccessError(Reason::Busy,
