@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks the program's icon as Windows finds it: the exe's first icon group is
-# ID 1 and holds every size Windows picks from, 16 to 48 px as bitmaps and
-# 256 px as PNG.
-# Usage: check-icon.sh EXE
+# Checks the program's icon as Windows finds it: the exe's first icon group has
+# the ID given (1 for the program, 103 for an NSIS installer) and holds every
+# size Windows picks from, 16 to 48 px as bitmaps and 256 px as PNG.
+# Usage: check-icon.sh EXE [GROUP_ID]
 set -euo pipefail
-exe=$1
+exe=$1 group=${2:-1}
 # shellcheck source=../checks.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 work=$(mktemp -d)
@@ -13,9 +13,9 @@ trap 'rm -rf "$work"' EXIT
 
 wrestool -l "$exe" | tee "$work/resources"
 first_group=$(grep -m1 -- '--type=14 ' "$work/resources" || true)
-check "the first icon group is ID 1" grep -q -- '--name=1 ' <<<"$first_group"
+check "the first icon group is ID $group" grep -q -- "--name=$group " <<<"$first_group"
 
-wrestool -x --type=14 --name=1 "$exe" >"$work/icon.ico"
+wrestool -x --type=14 --name="$group" "$exe" >"$work/icon.ico"
 icotool -l "$work/icon.ico" | tee "$work/images"
 sizes=$(sed -E 's/.*--width=([0-9]+) --height=([0-9]+).*/\1x\2/' "$work/images" | tr '\n' ' ')
 check "it holds 16, 24, 32, 48 and 256 px" test "$sizes" = "16x16 24x24 32x32 48x48 256x256 "
