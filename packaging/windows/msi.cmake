@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the MSI with wixl from a staged installation. CPack's External
 # generator runs it on the tree it staged (cpack makes the zip, the NSIS
-# installer and the MSI at once); the upgrade test runs it with
-#   cmake -DSTAGE=DIR -DVERSION=X.Y.Z -DOUTPUT=FILE.msi -DWIXL=... -DWXS=...
-#         -DICON=... -DUPGRADE_CODE=... -P msi.cmake
+# installer and the MSI at once); the upgrade test runs it as
+#   cmake -DBUILD_DIR=DIR -DSTAGE=DIR -DVERSION=X.Y.Z -DOUTPUT=FILE.msi -DWIXL=...
+#         -DWXS=... -DICON=... -DUPGRADE_CODE=... -P msi.cmake
+# which first installs the build into STAGE.
 if(DEFINED CPACK_TEMPORARY_DIRECTORY)
     set(STAGE ${CPACK_TEMPORARY_DIRECTORY})
     set(VERSION ${CPACK_PACKAGE_VERSION})
@@ -18,6 +19,12 @@ foreach(variable STAGE VERSION OUTPUT WIXL WXS ICON UPGRADE_CODE)
         message(FATAL_ERROR "msi.cmake: ${variable} is not set: give it with -D${variable}=...")
     endif()
 endforeach()
+
+if(DEFINED BUILD_DIR)
+    file(REMOVE_RECURSE ${STAGE})
+    execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE}
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 
 # One product code per version, the same each time that version is built: a
 # rebuilt MSI is the same product, a new version a new one that the upgrade
