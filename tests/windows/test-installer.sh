@@ -17,6 +17,7 @@ export DISPLAY=":$(cat "$prefix.session/display")"
 
 folder="$prefix/drive_c/Program Files/lptpanel"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/lptpanel"
+installed='C:\Program Files\lptpanel'
 top=$(unzip -Z1 "$zip" | sed -n "1s|/.*||p")
 
 # A clean Windows: no earlier installation, not even its registry entry.
@@ -31,8 +32,13 @@ for link in "lptpanel" "lptpanel on the virtual port" "lptsim watch (virtual por
     check "its Start menu has \"$link\"" test -f "$menu/$link.lnk"
 done
 check "the uninstaller has the program's icon" "$here/check-icon.sh" "$folder/Uninstall.exe" 103
+shows_icon() {
+    run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\lptpanel' \
+        /v DisplayIcon | grep -qF "$installed\lptpanel.exe"
+}
+check "Apps shows the program's icon" shows_icon
 
-drives_installed_program 'C:\Program Files\lptpanel'
+drives_installed_program "$installed"
 
 check "the uninstaller runs silently" run "$folder/Uninstall.exe" /S
 # It runs from a copy of itself and returns at once.

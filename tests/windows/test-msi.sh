@@ -6,9 +6,9 @@
 # drives the installed program on the virtual port, and removes it again;
 # then installs it once more and a newer version over it, which must replace
 # it, and removes that.
-# Usage: test-msi.sh PREFIX MSI NEWER_MSI ZIP
+# Usage: test-msi.sh PREFIX MSI NEWER_MSI ZIP ICON
 set -euo pipefail
-prefix=$1 msi=$2 newer=$3 zip=$4
+prefix=$1 msi=$2 newer=$3 zip=$4 icon=$5
 here=$(cd "$(dirname "$0")" && pwd)
 run() { "$here/wine-run.sh" "$prefix" "$@"; }
 export DISPLAY=":$(cat "$prefix.session/display")"
@@ -46,7 +46,13 @@ for link in "lptpanel" "lptpanel on the virtual port" "lptsim watch (virtual por
     check "its Start menu has \"$link\"" in_a_menu "$link"
 done
 check "it is in Apps as version $version" shows_version "$code" "$version"
-check "Apps shows the program's icon" test "$(property "$msi" ARPPRODUCTICON)" = lptpanel.ico
+# Windows shows the icon that ARPPRODUCTICON names in Apps; Wine's msiexec does not.
+shows_icon() {
+    local name
+    name=$(property "$msi" ARPPRODUCTICON)
+    [ -n "$name" ] && msiinfo extract "$msi" "Icon.$name" | cmp - "$icon"
+}
+check "Apps shows the program's icon" shows_icon
 check "it installs for all users" test "$(property "$msi" ALLUSERS)" = 1
 check "lptsim's entry opens it watching the data lines" \
     grep -qP '^lptsim_watch\t.*\t\[VIRTUALDIR\]lptsim\.exe\twatch\t' \
