@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "io/lpt_registers.h"
 #include "text/failure.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 namespace lptio {
 
 // The first parallel port's legacy base: data, status and control follow it.
-inline constexpr std::uint16_t LegacyLpt1Base = 0x378;
+inline constexpr std::uint16_t LegacyLpt1Base = lpt::Base;
 
 // A port access that failed; what() says what failed, why and what to do.
 class PortAccessError : public Failure {

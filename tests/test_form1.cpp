@@ -206,7 +206,7 @@ QStringList stackedChildren(std::string_view parent) {
     QStringList names;
     for (auto control = form::Form1Controls.rbegin(); control != form::Form1Controls.rend();
          ++control) {
-        if (control->parent == parent) {
+        if (form::parentName(*control) == parent) {
             names << fromTable(control->name);
         }
     }
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(window.form.windowTitle(), fromTable(form::Form1.caption));
         const QWidget& widget = window.control<QWidget>(qPrintable(name));
         QCOMPARE(widget.metaObject()->className(), qtClassOf(row.kind));
-        QCOMPARE(widget.parentWidget()->objectName(), fromTable(row.parent));
+        QCOMPARE(widget.parentWidget()->objectName(), fromTable(form::parentName(row)));
         QCOMPARE(shownText(widget), contents);
         QCOMPARE(fromTable(row.caption), contents);
         if (const auto* label = qobject_cast<const QLabel*>(&widget)) {

@@ -7,12 +7,6 @@
 #include "app/qt/utf16_text.h"
 #include "form/form1_table.h"
 #include "form/twips_grid.h"
-#include "panels/decimal_text.h"
-#include "panels/read_panel.h"
-#include "panels/write_panel.h"
-#include "port/port_library.h"
-#include "port/registers.h"
-#include "text/translate.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -21,10 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <exception>
 #include <limits>
-#include <stdexcept>
-#include <string>
 #include <utility>
 
 namespace {
@@ -76,8 +67,10 @@ QRect toQRect(const form::PixelRect& pixels) {
 
 } // namespace
 
+using form::ControlId;
+
 Form1::Form1(port::PortLibrary& port, ProgramEnding ending, QWidget* parent)
-    : QWidget(parent), port_(port), ending_(std::move(ending)) {
+    : QWidget(parent), ending_(std::move(ending)), behaviour_(*this, port) {
     setObjectName(fromLatin1(form::Form1.name));
     setWindowTitle(fromUtf16(form::Form1.caption));
     createControls();
@@ -89,11 +82,12 @@ Form1::Form1(port::PortLibrary& port, ProgramEnding ending, QWidget* parent)
     timer1_->setObjectName(fromLatin1(form::Form1.timerName));
     timer1_->setTimerType(Qt::PreciseTimer);
     timer1_->setInterval(form::Form1.timerPeriodMs);
-    connect(timer1_, &QTimer::timeout, this, [this] { runHandler([this] { timer1Timer(); }); });
-    connect(&find<QPushButton>("Command1"), &QPushButton::clicked, this,
-            [this] { runHandler([this] { command1Click(); }); });
-    connect(&find<QPushButton>("Command2"), &QPushButton::clicked, this,
-            [this] { runHandler([this] { command2Click(); }); });
+    connect(timer1_, &QTimer::timeout, this, [this] { behaviour_.timer1Timer(); });
+    connect(&find<QPushButton>(ControlId::Command1), &QPushButton::clicked, this,
+            [this] { behaviour_.command1Click(); });
+    connect(&find<QPushButton>(ControlId::Command2), &QPushButton::clicked, this,
+            [this] { behaviour_.command2Click(); });
+    behaviour_.load();
     timer1_->start();
 }
 
@@ -104,47 +98,43 @@ void Form1::createControls() {
             if ((control.kind == form::ControlKind::GroupFrame) != frames) {
                 continue;
             }
-            QWidget* parent = control.parent == form::Form1.name ? this : &widget(control.parent);
+            QWidget* parent = control.parent ? &widget(*control.parent) : this;
             QWidget* made = makeWidget(control, parent);
             made->setObjectName(fromLatin1(control.name));
-            controls_.push_back({&control, made});
+            controls_[form::indexOf(control.id)] = made;
         }
     }
-    for (const Placed& placed : controls_) {
-        if (!placed.control->heading.empty()) {
-            auto& heading = find<QLabel>(placed.control->heading);
-            heading.setBuddy(placed.widget);
-            placed.widget->setAccessibleName(heading.text());
+    for (const form::Control& control : form::Form1Controls) {
+        if (control.heading) {
+            auto& heading = find<QLabel>(*control.heading);
+            heading.setBuddy(&widget(control.id));
+            widget(control.id).setAccessibleName(heading.text());
         }
     }
-    text1_ = &find<QLineEdit>("Text1");
-    forgetHistoryOfLongTexts(*text1_);
-    text2_ = &find<QLineEdit>("Text2");
-    text3_ = &find<QLineEdit>("Text3");
-    label5_ = &find<QLabel>("Label5");
+    forgetHistoryOfLongTexts(find<QLineEdit>(ControlId::Text1));
 }
 
 // Raised bottom of the table first, so that the first control ends on top.
 void Form1::stackControls() {
     for (auto control = form::Form1Controls.rbegin(); control != form::Form1Controls.rend();
          ++control) {
-        widget(control->name).raise();
+        widget(control->id).raise();
     }
 }
 
 // Fixed positions, no layout: resizing the window moves nothing.
 void Form1::placeControls() {
     const double scale = form::fittingScale([this](double candidate) {
-        for (const Placed& placed : controls_) {
-            const QRect room = toQRect(form::toPixels(placed.control->twips, candidate));
-            if (!textFits(*placed.widget, room.size())) {
+        for (const form::Control& control : form::Form1Controls) {
+            const QRect room = toQRect(form::toPixels(control.twips, candidate));
+            if (!textFits(widget(control.id), room.size())) {
                 return false;
             }
         }
         return true;
     });
-    for (const Placed& placed : controls_) {
-        placed.widget->setGeometry(toQRect(form::toPixels(placed.control->twips, scale)));
+    for (const form::Control& control : form::Form1Controls) {
+        widget(control.id).setGeometry(toQRect(form::toPixels(control.twips, scale)));
     }
     const form::TwipsRect client{0, 0, form::Form1.clientWidthTwips, form::Form1.clientHeightTwips};
     resize(toQRect(form::toPixels(client, scale)).size());
@@ -153,76 +143,51 @@ void Form1::placeControls() {
 void Form1::chainTabOrder() {
     const std::vector<const form::Control*> order = form::tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i) {
-        QWidget::setTabOrder(&widget(order[i - 1]->name), &widget(order[i]->name));
+        QWidget::setTabOrder(&widget(order[i - 1]->id), &widget(order[i]->id));
     }
-    widget(order.front()->name).setFocus();
+    widget(order.front()->id).setFocus();
 }
 
-QWidget& Form1::widget(std::string_view name) const {
-    for (const Placed& placed : controls_) {
-        if (placed.control->name == name) {
-            return *placed.widget;
-        }
+template <typename Widget> Widget& Form1::find(ControlId id) const {
+    return *qobject_cast<Widget*>(&widget(id));
+}
+
+// The core reads and sets text boxes and labels only.
+std::u16string Form1::text(ControlId control) const {
+    if (form::control(control).kind == form::ControlKind::TextBox) {
+        return std::u16string(utf16View(find<QLineEdit>(control).text()));
     }
-    throw std::logic_error("Form1 has no control " + std::string(name));
+    return std::u16string(utf16View(find<QLabel>(control).text()));
 }
 
-template <typename Widget> Widget& Form1::find(std::string_view name) const {
-    return *qobject_cast<Widget*>(&widget(name));
-}
-
-void Form1::command1Click() {
-    const QString snapshot = text1_->text();
-    const std::uint8_t value = panels::runWritePanel(utf16View(snapshot), port_);
-    label5_->setText(fromUtf16(panels::DecimalText(value)));
-    // A write is where the user's edits have done their work: their record goes.
-    forgetUndoHistory(*text1_);
-}
-
-void Form1::command2Click() {
-    port_.PortOut(port::DataPort, 0);
-    endProgram(0);
-}
-
-void Form1::timer1Timer() {
-    const panels::StatusReading reading = panels::runReadPanel(port_);
-    text2_->setText(reading.binary ? fromUtf16(*reading.binary) : QString());
-    text3_->setText(reading.decimal ? fromUtf16(*reading.decimal) : QString());
-    statusReadLog_.observe(reading);
-}
-
-// The top-level error report: Qt's event loop does not carry exceptions, so
-// every handler runs here. Once the program is ending, no handler runs at all.
-template <typename Handler> void Form1::runHandler(Handler handler) {
-    if (ended_) {
-        return;
+void Form1::setText(ControlId control, std::u16string_view text) {
+    if (form::control(control).kind == form::ControlKind::TextBox) {
+        find<QLineEdit>(control).setText(fromUtf16(text));
+    } else {
+        find<QLabel>(control).setText(fromUtf16(text));
     }
-    QString failure;
-    try {
-        handler();
-        return;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QString::fromStdString(
-            lptio::translate("Unexpected failure of unknown kind: please report it"));
-    }
-    ended_ = true;
+}
+
+void Form1::stopTimer() {
     timer1_->stop();
-    ending_.reportFailure(this, failure);
-    ending_.exit(1);
 }
 
-void Form1::endProgram(int exitStatus) {
-    ended_ = true;
-    timer1_->stop();
+// A write is where the user's edits have done their work: their record goes.
+void Form1::entryEditsDone() {
+    forgetUndoHistory(find<QLineEdit>(ControlId::Text1));
+}
+
+void Form1::reportFailure(const std::string& message) {
+    ending_.reportFailure(this, QString::fromStdString(message));
+}
+
+void Form1::end(int exitStatus) {
     hide();
     ending_.exit(exitStatus);
 }
 
 // The close box ends the program without touching the port.
 void Form1::closeEvent(QCloseEvent* event) {
-    ended_ = true;
-    timer1_->stop();
+    behaviour_.closeBox();
     event->accept();
 }

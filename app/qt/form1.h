@@ -2,19 +2,14 @@
 #pragma once
 
 #include "app/qt/error_report.h"
-#include "panels/status_read_log.h"
+#include "behaviour/form1_behaviour.h"
+#include "form/form1_table.h"
 
 #include <QWidget>
 
-#include <vector>
+#include <array>
 
-class QLabel;
-class QLineEdit;
 class QTimer;
-
-namespace form {
-struct Control;
-}
 
 namespace port {
 class PortLibrary;
@@ -22,8 +17,8 @@ class PortLibrary;
 
 // The program's one window, built from the control table: the write panel on
 // the left, the read panel on the right, the reset-and-exit button, and the
-// timer that polls the status lines.
-class Form1 : public QWidget {
+// timer that polls the status lines. What each does is the behaviour core's.
+class Form1 : public QWidget, private behaviour::Form1View {
     Q_OBJECT
 
 public:
@@ -33,34 +28,23 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Placed {
-        const form::Control* control;
-        QWidget* widget;
-    };
-
     void createControls();
     void stackControls();
     void placeControls();
     void chainTabOrder();
-    QWidget& widget(std::string_view name) const;
-    template <typename Widget> Widget& find(std::string_view name) const;
+    QWidget& widget(form::ControlId id) const { return *controls_[form::indexOf(id)]; }
+    template <typename Widget> Widget& find(form::ControlId id) const;
 
-    void command1Click();
-    void command2Click();
-    void timer1Timer();
+    // The view the core drives.
+    std::u16string text(form::ControlId control) const override;
+    void setText(form::ControlId control, std::u16string_view text) override;
+    void stopTimer() override;
+    void entryEditsDone() override;
+    void reportFailure(const std::string& message) override;
+    void end(int exitStatus) override;
 
-    template <typename Handler> void runHandler(Handler handler);
-    void endProgram(int exitStatus);
-
-    port::PortLibrary& port_;
     ProgramEnding ending_;
-    bool ended_ = false;
-    panels::StatusReadLog statusReadLog_;
-
-    std::vector<Placed> controls_;
-    QLineEdit* text1_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text3_ = nullptr;
-    QLabel* label5_ = nullptr;
+    behaviour::Form1Behaviour behaviour_;
+    std::array<QWidget*, form::Form1Controls.size()> controls_{};
     QTimer* timer1_ = nullptr;
 };

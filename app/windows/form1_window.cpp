@@ -4,20 +4,16 @@
 #include "app/windows/dpi.h"
 #include "app/windows/twips_layout.h"
 #include "app/windows/utf16_text.h"
-#include "panels/decimal_text.h"
-#include "panels/read_panel.h"
-#include "panels/write_panel.h"
-#include "port/port_library.h"
-#include "port/registers.h"
 #include "text/failure.h"
+#include "text/translate.h"
 #include "text/windows_error.h"
 #include "text/windows_text.h"
 
 #include <algorithm>
-#include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+using form::ControlId;
 
 namespace {
 
@@ -32,15 +28,12 @@ std::wstring textOf(HWND control) {
     return text;
 }
 
-void setText(HWND control, std::u16string_view text) {
-    SetWindowTextW(control, toWide(text).c_str());
-}
-
 [[noreturn]] void failToOpen(const char* what) {
+    const std::string why = lptio::windowsErrorText(GetLastError());
     throw lptio::Failure(lptio::Reason::WindowFailed,
-                         std::string("Cannot open the window: ") + what + " failed (" +
-                             lptio::windowsErrorText(GetLastError()) +
-                             "): restart Windows, and reinstall lptpanel if it persists");
+                         lptio::translate("Cannot open the window: %1 failed (%2): restart "
+                                          "Windows, and reinstall lptpanel if it persists",
+                                          what, why));
 }
 
 struct ControlClass {
@@ -67,23 +60,14 @@ ControlClass classOf(const form::Control& control) {
     return {L"STATIC", alignment | SS_NOPREFIX, 0};
 }
 
-std::size_t indexOf(std::string_view name) {
-    const form::Control& control = form::control(name);
-    return static_cast<std::size_t>(&control - form::Form1Controls.data());
-}
-
 } // namespace
 
 int Form1Window::controlId(std::string_view name) {
-    return FirstControlId + static_cast<int>(indexOf(name));
-}
-
-HWND Form1Window::control(std::string_view name) const {
-    return controls_[indexOf(name)];
+    return controlId(form::control(name).id);
 }
 
 Form1Window::Form1Window(HINSTANCE instance, port::PortLibrary& port)
-    : instance_(instance), port_(port) {
+    : instance_(instance), behaviour_(*this, port) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = procedure;
@@ -128,7 +112,7 @@ Form1Window::~Form1Window() {
 int Form1Window::run(int show) {
     ShowWindow(window_, show);
     UpdateWindow(window_);
-    SetFocus(control(form::tabOrder().front()->name));
+    SetFocus(control(form::tabOrder().front()->id));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_SYSCHAR && pressAccessKey(message.wParam)) {
@@ -156,8 +140,8 @@ bool Form1Window::pressAccessKey(WPARAM character) {
             return reinterpret_cast<WPARAM>(CharUpperW(reinterpret_cast<LPWSTR>(key)));
         };
         if (upper(control.caption[mark + 1]) == upper(character)) {
-            SendMessageW(window_, WM_COMMAND, MAKEWPARAM(controlId(control.name), BN_CLICKED),
-                         reinterpret_cast<LPARAM>(this->control(control.name)));
+            SendMessageW(window_, WM_COMMAND, MAKEWPARAM(controlId(control.id), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(this->control(control.id)));
             return true;
         }
     }
@@ -194,8 +178,8 @@ void Form1Window::createControls(const Layout& layout) {
 void Form1Window::stackControls() {
     std::vector<const form::Control*> order;
     for (const form::Control* control : form::tabOrder()) {
-        if (!control->heading.empty()) {
-            order.push_back(&form::control(control->heading));
+        if (control->heading) {
+            order.push_back(&form::control(*control->heading));
         }
         order.push_back(control);
     }
@@ -208,7 +192,7 @@ void Form1Window::stackControls() {
         }
     }
     for (const form::Control* control : order) {
-        SetWindowPos(this->control(control->name), HWND_BOTTOM, 0, 0, 0, 0,
+        SetWindowPos(this->control(control->id), HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
 }
@@ -261,56 +245,29 @@ void Form1Window::placeControls(int dpi, const RECT* suggested) {
 }
 
 void Form1Window::formLoad() {
-    for (const char* name : {"Text1", "Text2", "Text3", "Label5"}) {
-        setText(control(name), form::control(name).caption);
-    }
+    behaviour_.load();
     SetTimer(window_, Timer1, UINT(form::Form1.timerPeriodMs), nullptr);
 }
 
-void Form1Window::command1Click() {
-    const std::wstring snapshot = textOf(control("Text1"));
-    const std::uint8_t value = panels::runWritePanel(utf16View(snapshot), port_);
-    setText(control("Label5"), panels::DecimalText(value));
+std::u16string Form1Window::text(ControlId control) const {
+    return std::u16string(utf16View(textOf(this->control(control))));
 }
 
-void Form1Window::command2Click() {
-    port_.PortOut(port::DataPort, 0);
-    endProgram(0);
+void Form1Window::setText(ControlId control, std::u16string_view text) {
+    SetWindowTextW(this->control(control), toWide(text).c_str());
 }
 
-void Form1Window::timer1Timer() {
-    const panels::StatusReading reading = panels::runReadPanel(port_);
-    setText(control("Text2"), reading.binary.value_or(u""));
-    setText(control("Text3"), reading.decimal.value_or(u""));
-    statusReadLog_.observe(reading);
-}
-
-// The top-level error report: no exception crosses the window procedure, so
-// every handler runs here. Once the program is ending, no handler runs at all.
-template <typename Handler> void Form1Window::runHandler(Handler handler) {
-    if (ended_) {
-        return;
-    }
-    std::wstring failure;
-    try {
-        handler();
-        return;
-    } catch (const std::exception& error) {
-        failure = lptio::wideFromUtf8(error.what());
-    } catch (...) {
-        failure = L"Unexpected failure of unknown kind: please report it";
-    }
-    ended_ = true;
+void Form1Window::stopTimer() {
     KillTimer(window_, Timer1);
-    MessageBoxW(window_, failure.c_str(), toWide(form::Form1.caption).c_str(),
+}
+
+void Form1Window::reportFailure(const std::string& message) {
+    MessageBoxW(window_, lptio::wideFromUtf8(message).c_str(), toWide(form::Form1.caption).c_str(),
                 MB_OK | MB_ICONERROR);
-    endProgram(1);
 }
 
-void Form1Window::endProgram(int exitStatus) {
-    ended_ = true;
+void Form1Window::end(int exitStatus) {
     exitStatus_ = exitStatus;
-    KillTimer(window_, Timer1);
     DestroyWindow(window_);
 }
 
@@ -338,16 +295,16 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             const int id = LOWORD(wParam);
-            if (id == controlId("Command1")) {
-                runHandler([this] { command1Click(); });
-            } else if (id == controlId("Command2")) {
-                runHandler([this] { command2Click(); });
+            if (id == controlId(ControlId::Command1)) {
+                behaviour_.command1Click();
+            } else if (id == controlId(ControlId::Command2)) {
+                behaviour_.command2Click();
             }
         }
         return 0;
     case WM_TIMER:
         if (wParam == Timer1) {
-            runHandler([this] { timer1Timer(); });
+            behaviour_.timer1Timer();
         }
         return 0;
     case WM_ACTIVATE:
@@ -364,10 +321,9 @@ LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         // The close box ends the program without touching the port.
-        endProgram(0);
+        behaviour_.closeBox();
         return 0;
     case WM_DESTROY:
-        ended_ = true;
         KillTimer(window_, Timer1);
         PostQuitMessage(exitStatus_);
         return 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "behaviour/form1_behaviour.h"
 #include "form/form1_table.h"
-#include "panels/status_read_log.h"
 
 #include <windows.h>
 
@@ -14,12 +14,18 @@ class PortLibrary;
 
 // The program's one window, rendered from the control table with native
 // controls: the write panel on the left, the read panel on the right, the
-// reset-and-exit button, and the timer that polls the status lines.
-class Form1Window {
+// reset-and-exit button, and the timer that polls the status lines. What
+// each does is the behaviour core's.
+class Form1Window : private behaviour::Form1View {
 public:
     // Control ids: the table's index from here, clear of IDOK and IDCANCEL,
     // which the dialog manager sends for Enter and Esc.
     static constexpr int FirstControlId = 100;
+    static constexpr int controlId(form::ControlId id) {
+        return FirstControlId + static_cast<int>(form::indexOf(id));
+    }
+    // The id of the control of this object name, for tests that find
+    // controls from outside.
     static int controlId(std::string_view name);
 
     Form1Window(HINSTANCE instance, port::PortLibrary& port);
@@ -50,22 +56,22 @@ private:
     void stackControls();
 
     void formLoad();
-    void command1Click();
-    void command2Click();
-    void timer1Timer();
 
-    template <typename Handler> void runHandler(Handler handler);
-    void endProgram(int exitStatus);
+    HWND control(form::ControlId id) const { return controls_[form::indexOf(id)]; }
 
-    HWND control(std::string_view name) const;
+    // The view the core drives.
+    std::u16string text(form::ControlId control) const override;
+    void setText(form::ControlId control, std::u16string_view text) override;
+    void stopTimer() override;
+    void entryEditsDone() override {} // an edit control's undo holds one step only
+    void reportFailure(const std::string& message) override;
+    void end(int exitStatus) override;
 
     HINSTANCE instance_;
-    port::PortLibrary& port_;
+    behaviour::Form1Behaviour behaviour_;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
     HWND focused_ = nullptr;
     std::array<HWND, form::Form1Controls.size()> controls_{};
-    panels::StatusReadLog statusReadLog_;
-    bool ended_ = false;
     int exitStatus_ = 0;
 };

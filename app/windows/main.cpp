@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/windows/form1_window.h"
+#include "app/windows/utf16_text.h"
+#include "behaviour/form1_behaviour.h"
+#include "form/form1_table.h"
 #include "port/port_library.h"
 #include "text/windows_text.h"
 
@@ -7,7 +10,6 @@
 
 #include <commctrl.h>
 
-#include <exception>
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
@@ -17,9 +19,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     try {
         Form1Window window(instance, portLibrary);
         return window.run(show);
-    } catch (const std::exception& error) {
-        MessageBoxW(nullptr, lptio::wideFromUtf8(error.what()).c_str(), L"Form1",
-                    MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // The window did not open: the same report as the window's own, without it.
+        MessageBoxW(nullptr, lptio::wideFromUtf8(behaviour::currentFailureText()).c_str(),
+                    toWide(form::Form1.caption).c_str(), MB_OK | MB_ICONERROR);
     }
     return 1;
 }

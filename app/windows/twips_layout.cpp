@@ -69,8 +69,8 @@ bool fits(HDC dc, int dpi, const form::Control& control, const RECT& room) {
 
 form::TwipsRect inClientArea(const form::Control& control) {
     form::TwipsRect place = control.twips;
-    if (control.parent != form::Form1.name) {
-        const form::TwipsRect parent = form::control(control.parent).twips;
+    if (control.parent) {
+        const form::TwipsRect parent = form::control(*control.parent).twips;
         place.left += parent.left;
         place.top += parent.top;
     }

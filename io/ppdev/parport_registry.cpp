@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "io/ppdev/parport_registry.h"
 
+#include "io/lpt_registers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -72,11 +74,12 @@ std::vector<ParallelPort> listParallelPorts(const std::string& root) {
 std::optional<PortRegister> locateRegister(std::span<const ParallelPort> ports,
                                            std::uint16_t address) {
     for (const ParallelPort& port : ports) {
-        if (address >= port.base && address - port.base <= 2) {
+        if (address >= port.base && address - port.base < lpt::RegisterCount) {
             return PortRegister{port, address - port.base};
         }
     }
-    if (!ports.empty() && address >= LegacyLpt1Base && address - LegacyLpt1Base <= 2) {
+    if (!ports.empty() && address >= LegacyLpt1Base &&
+        address - LegacyLpt1Base < lpt::RegisterCount) {
         return PortRegister{ports.front(), address - LegacyLpt1Base};
     }
     return std::nullopt;

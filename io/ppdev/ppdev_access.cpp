@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/ppdev/ppdev_access.h"
 
+#include "io/lpt_registers.h"
 #include "io/ppdev/failure_messages.h"
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_claim.h"
@@ -18,16 +19,13 @@ namespace lptio {
 
 namespace {
 
-constexpr int DataRegister = 0;
-constexpr int StatusRegister = 1;
-
 // Whole sentences, so that a translation can word each as its language needs.
 std::string transferFailed(bool writing, int offset, const std::string& device) {
     switch (offset) {
-    case DataRegister:
+    case lpt::DataOffset:
         return writing ? translate("Cannot write the data register of %1", device)
                        : translate("Cannot read the data register of %1", device);
-    case StatusRegister:
+    case lpt::StatusOffset:
         return translate("Cannot read the status register of %1", device);
     default:
         return writing ? translate("Cannot write the control register of %1", device)
@@ -112,11 +110,11 @@ void PpdevAccess::failTransfer(bool writing, const Target& failed, int error) {
 
 void PpdevAccess::write(std::uint16_t address, std::uint8_t value) {
     const Target& to = target(address);
-    if (to.offset == StatusRegister) {
+    if (to.offset == lpt::StatusOffset) {
         return; // read-only on the hardware too: a write there changes nothing
     }
     unsigned char byte = value;
-    const unsigned long request = to.offset == DataRegister ? PPWDATA : PPWCONTROL;
+    const unsigned long request = to.offset == lpt::DataOffset ? PPWDATA : PPWCONTROL;
     if (ioctl(to.fd, request, &byte) != 0) {
         failTransfer(true, to, errno);
     }

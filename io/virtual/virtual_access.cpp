@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/virtual/virtual_access.h"
 
+#include "io/lpt_registers.h"
 #include "text/translate.h"
 
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace lptio {
 namespace {
 
 int registerAt(std::uint16_t address) {
-    if (address < LegacyLpt1Base || address - LegacyLpt1Base > 2) {
+    if (address < lpt::Base || address - lpt::Base >= lpt::RegisterCount) {
         char text[8];
         std::snprintf(text, sizeof text, "0x%X", address);
         throw PortAccessError(Reason::NotARegister,
@@ -20,7 +21,7 @@ int registerAt(std::uint16_t address) {
                                         "0x378, 0x379 or 0x37A",
                                         text));
     }
-    return address - LegacyLpt1Base;
+    return address - lpt::Base;
 }
 
 } // namespace
@@ -34,10 +35,10 @@ VirtualPort& VirtualAccess::port() {
 
 void VirtualAccess::write(std::uint16_t address, std::uint8_t value) {
     switch (registerAt(address)) {
-    case 0:
+    case lpt::DataOffset:
         port().setData(value);
         break;
-    case 1:
+    case lpt::StatusOffset:
         port(); // read-only, as on the hardware: the write changes nothing
         break;
     default:
@@ -48,9 +49,9 @@ void VirtualAccess::write(std::uint16_t address, std::uint8_t value) {
 
 std::uint8_t VirtualAccess::read(std::uint16_t address) {
     switch (registerAt(address)) {
-    case 0:
+    case lpt::DataOffset:
         return port().data();
-    case 1:
+    case lpt::StatusOffset:
         return port().readStatus();
     default:
         return port().control();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "io/lpt_registers.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,8 +23,8 @@ class VirtualPort {
 public:
     // What a real port reads with nothing plugged in: its four pulled-up
     // status inputs high, BUSY high too, which the register shows inverted.
-    static constexpr std::uint8_t IdleStatus = 0x78;
-    static constexpr std::uint8_t IdleControl = 0x0C;
+    static constexpr std::uint8_t IdleStatus = lpt::IdleStatus;
+    static constexpr std::uint8_t IdleControl = lpt::IdleControl;
 
     static constexpr const char* FileName = "lptpanel-virtual-port";
 

@@ -30,7 +30,7 @@ endforeach()
 
 # A file that calls translate() but is not listed would keep its messages out of
 # the template, so the checks above could not see them.
-foreach(folder IN ITEMS app form io panels port qt_desktop text tools)
+foreach(folder IN ITEMS app behaviour form io panels port qt_desktop text tools)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp
                                                      ${SOURCE_DIR}/${folder}/*.h)
     foreach(source IN LISTS sources)

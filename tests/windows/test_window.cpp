@@ -150,8 +150,9 @@ TEST_P(WindowAtDpi, StartsWithEveryControlOfTheTableInPlace) {
                 << "the text is cut";
         }
         // A text box lies right under the label that names it, where screen readers look.
-        if (!control.heading.empty()) {
-            EXPECT_EQ(stackPosition(program.control(control.heading)) + 1, stackPosition(shown));
+        if (control.heading) {
+            EXPECT_EQ(stackPosition(program.control(form::control(*control.heading).name)) + 1,
+                      stackPosition(shown));
         }
         // A frame's controls, and those that lie in it, are drawn above it.
         for (const form::Control& frame : form::Form1Controls) {
