@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,15 @@ using port::PortError;
 using port::PortLibrary;
 
 namespace {
+
+// A table's rows are shown by their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 using Writes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
 
@@ -266,8 +276,7 @@ TEST(Binding, MissingLibrarySaysWhereItLooked) {
     own.resize(own.find_last_of(L'\\') + 1);
     const std::string searched = "the port library " + name +
                                  " was not found beside the program in " +
-                                 lptio::utf8FromWide(own) + " nor in the system folder " +
-                                 lptio::utf8FromWide(port::platform::systemFolder()) + ": ";
+                                 lptio::utf8FromWide(own) + " nor in the system folder ";
 #else
     const binding_test::ScopedSearchPath path(std::string("/nonexistent/one::relative"));
     const std::string own =

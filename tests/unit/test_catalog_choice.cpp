@@ -14,10 +14,20 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 
 namespace {
+
+// A table's rows are shown by their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // "NAME=value NAME=value", as a shell would set them.
 std::map<std::string, std::string> variables(const std::string& settings) {

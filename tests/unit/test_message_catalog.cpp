@@ -19,12 +19,22 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 using namespace std::string_literals;
 
 namespace {
+
+// A table's rows are shown by their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // The fixture's catalog in the given byte order ("little", "big"). Under Wine the
 // build tree is no path of the test's: the catalogs are found from its own folder.

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,15 @@ using lptio::PpdevAccess;
 using lptio::Reason;
 
 namespace {
+
+// A table's rows are shown by their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // A small system tree. Entries: "path=contents" makes a file, "path/" a folder,
 // "path->target" a symbolic link to target inside the tree.

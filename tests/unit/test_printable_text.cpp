@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
 using namespace std::string_view_literals;
 
 namespace {
+
+// A table's rows are shown by their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 struct Escape {
     const char* name;
