@@ -63,9 +63,12 @@ uint8_t PORT_IO_CALL PortIn(uint16_t port) {
     return value;
 }
 
+// Most users' io.dll has no PortLastError: a fake built so has none either.
+#ifndef FAKE_PORT_WITHOUT_LAST_ERROR
 const char* PORT_IO_CALL PortLastError(void) {
     return state().lastError.c_str();
 }
+#endif
 
 void FakePortReset(void) {
     state() = FakeState{};
