@@ -72,7 +72,7 @@ std::string removeFolder(System system, const std::string& path, bool empty) {
         return translate("remove it (rmdir %1), and a fresh port is made at the next call", word);
     }
     if (system == System::Windows) {
-        return translate("if nothing in it is needed, remove it with all it holds (rmdir /s %1), "
+        return translate("if nothing in it is needed, remove it with all it holds (rmdir /s /q %1), "
                          "and a fresh port is made at the next call",
                          word);
     }
