@@ -272,7 +272,7 @@ struct Held {
 
 class VirtualPortLockHeld : public VirtualPortTest, public testing::WithParamInterface<Held> {};
 
-TEST_P(VirtualPortLockHeld, SaysTheportIsBusyRatherThanWait) {
+TEST_P(VirtualPortLockHeld, SaysThePortIsBusyRatherThanWaiting) {
     const Held held = GetParam();
     VirtualPort port;
     port.setData(0x5A);
