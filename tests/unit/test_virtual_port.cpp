@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -90,6 +91,13 @@ std::string commandIn(const std::string& message, const std::string& name) {
         }
         quote += 3;
     }
+}
+
+// A case's words as a test name: letters and digits, the rest '_'.
+std::string caseName(std::string words) {
+    std::replace_if(
+        words.begin(), words.end(), [](char c) { return !std::isalnum((unsigned char)c); }, '_');
+    return words;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -217,12 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"given a second name", "it has 2 hard links", true},
                     Change{"made a folder", "it is a folder", true},
                     Change{"made unreadable", "its mode is 0000, not 0600", false}),
-    [](const testing::TestParamInfo<Change>& info) {
-        std::string name = info.param.name;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return c == ' '; }, '_');
-        return name;
-    });
+    [](const testing::TestParamInfo<Change>& info) { return caseName(info.param.name); });
 
 // Two programs on the port stay on one port whatever becomes of the file.
 TEST_F(VirtualPortTest, FollowsTheFileThePathNames) {
@@ -301,7 +304,12 @@ TEST_P(VirtualPortLockHeld, SaysThePortIsBusyRatherThanWaiting) {
 
 INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortLockHeld,
                          testing::Values(Held{true, false, true}, Held{true, true, true},
-                                         Held{false, true, true}, Held{false, false, false}));
+                                         Held{false, true, true}, Held{false, false, false}),
+                         [](const testing::TestParamInfo<Held>& info) {
+                             return std::string(info.param.forAChange ? "HeldForAChange"
+                                                                      : "HeldForARead") +
+                                    (info.param.change ? "_Changed" : "_Read");
+                         });
 
 // Only a private file of the user's own, in a folder only they can write, is
 // taken for the port; each refusal names the problem and a cure that works,
@@ -436,9 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "another folder", ""},
         Refusal{"folder 1777", "its folder FOLDER is shared with other users (mode 1777)",
                 "another folder", ""}),
-    [](const testing::TestParamInfo<Refusal>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    [](const testing::TestParamInfo<Refusal>& info) { return caseName(info.param.setup); });
 
 struct NoFolder {
     const char* value; // null: unset
