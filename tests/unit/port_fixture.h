@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the virtual port's tests do to its file and folder, with each system's
 // own calls: port_fixture_posix.cpp, port_fixture_win32.cpp. Paths in UTF-8.
@@ -61,12 +62,23 @@ private:
 // A command line run by the system's shell (sh, cmd), as the user pastes it.
 int runCommand(const std::string& command);
 
-// lptsim with its arguments, to its end: its exit code and all it wrote.
+// lptsim with its arguments, to its end: its exit code and what it wrote.
+// Windows gives standard output and error together, in out.
+#if defined(_WIN32)
+inline constexpr bool SeparateErrors = false;
+#else
+inline constexpr bool SeparateErrors = true;
+#endif
 struct Run {
     unsigned long exitCode;
-    std::string output;
+    std::string out;
+    std::string err;
+    std::string all() const { return out + err; }
 };
-Run lptsim(const std::string& arguments);
+Run lptsim(const std::vector<std::string>& arguments);
+
+// Which file the path names, as its file system tells files apart.
+std::uint64_t fileIdentity(const std::string& path);
 
 // The port library that serves the virtual port, by its path.
 std::string virtualLibrary();

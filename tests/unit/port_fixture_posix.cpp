@@ -95,19 +95,42 @@ int runCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Run lptsim(const std::string& arguments) {
-    Run run{~0ul, {}};
-    FILE* output = popen(("'" LPTSIM_PATH "' " + arguments + " 2>&1").c_str(), "r");
-    if (!output) {
-        return run;
+// Each argument quoted for sh, so that any byte of it reaches lptsim as it is.
+Run lptsim(const std::vector<std::string>& arguments) {
+    const auto quoted = [](const std::string& word) {
+        std::string text = "'";
+        for (const char c : word) {
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return text + "'";
+    };
+    std::string errors = std::filesystem::temp_directory_path().string() + "/lptsim-errors-XXXXXX";
+    const int errorFile = mkstemp(errors.data());
+    std::string command = quoted(LPTSIM_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + quoted(argument);
     }
-    std::array<char, 4096> buffer;
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), output)) > 0;) {
-        run.output.append(buffer.data(), got);
+    Run run{~0ul, {}, {}};
+    FILE* output = errorFile >= 0 ? popen((command + " 2>" + errors).c_str(), "r") : nullptr;
+    if (output) {
+        std::array<char, 4096> buffer;
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), output)) > 0;) {
+            run.out.append(buffer.data(), got);
+        }
+        const int status = pclose(output);
+        run.exitCode = WIFEXITED(status) ? unsigned(WEXITSTATUS(status)) : ~0ul;
+        run.err = readFile(errors);
     }
-    const int status = pclose(output);
-    run.exitCode = WIFEXITED(status) ? unsigned(WEXITSTATUS(status)) : ~0ul;
+    if (errorFile >= 0) {
+        close(errorFile);
+        unlink(errors.c_str());
+    }
     return run;
+}
+
+std::uint64_t fileIdentity(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_ino) : 0;
 }
 
 std::string virtualLibrary() {

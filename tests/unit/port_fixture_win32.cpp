@@ -157,10 +157,26 @@ int runCommand(const std::string& command) {
     return int(runProcess(L"cmd /c " + wide(command)).exitCode);
 }
 
-Run lptsim(const std::string& arguments) {
-    const ProcessRun run =
-        runProcess(L"\"" + programFolder() + wide(LPTSIM_EXE) + L"\" " + wide(arguments));
-    return {run.exitCode, run.output};
+// Each argument quoted as Windows programs split their command line.
+Run lptsim(const std::vector<std::string>& arguments) {
+    std::wstring line = L"\"" + programFolder() + wide(LPTSIM_EXE) + L"\"";
+    for (const std::string& argument : arguments) {
+        line += L" \"" + wide(argument) + L"\"";
+    }
+    const ProcessRun run = runProcess(line);
+    return {run.exitCode, run.output, {}};
+}
+
+std::uint64_t fileIdentity(const std::string& path) {
+    HANDLE file =
+        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return known ? std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow : 0;
 }
 
 std::string virtualLibrary() {

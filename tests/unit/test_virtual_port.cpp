@@ -525,12 +525,12 @@ TEST_F(VirtualPortTest, AnotherProcessSeesAWriteAndChangesTheSameFile) {
     VirtualPort port;
     port.setData(0xC1);
     port.readStatus();
-    fixture::Run run = fixture::lptsim("");
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_TRUE(contains(run.output, "data     193  11000001")) << run.output;
-    EXPECT_TRUE(contains(run.output, "status read 1 times; port file " + file_)) << run.output;
-    run = fixture::lptsim("status 10000001");
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    fixture::Run run = fixture::lptsim({});
+    EXPECT_EQ(run.exitCode, 0u) << run.all();
+    EXPECT_TRUE(contains(run.out, "data     193  11000001")) << run.all();
+    EXPECT_TRUE(contains(run.out, "status read 1 times; port file " + file_)) << run.all();
+    run = fixture::lptsim({"status", "10000001"});
+    EXPECT_EQ(run.exitCode, 0u) << run.all();
     EXPECT_EQ(port.status(), 0x81);
 }
 
