@@ -7,6 +7,7 @@
 #include "port/library_search_win32.h"
 #include "port/port_error.h"
 #include "text/printable_text.h"
+#include "text/translate.h"
 #include "text/windows_error.h"
 #include "text/windows_text.h"
 
@@ -55,15 +56,22 @@ std::wstring foundFile(const std::wstring& name) {
 std::string notLoaded(const std::wstring& name, DWORD error) {
     const std::string shownName = shown(name);
     if (error == ERROR_MOD_NOT_FOUND && foundFile(name) == name) {
-        return "Cannot reach the parallel port: the port library " + shownName +
-               " was not found beside the program in " + shown(programFolder()) +
-               " nor in the system folder " + shown(systemFolder()) + ": place the " + shownName +
-               " that came with your port card in one of these folders";
+        return lptio::translate("Cannot reach the parallel port: the port library %1 was not "
+                                "found beside the program in %2 nor in the system folder %3: "
+                                "place the %1 that came with your port card in one of these "
+                                "folders",
+                                shownName, shown(programFolder()), shown(systemFolder()));
     }
-    const std::string why = error == ERROR_BAD_EXE_FORMAT ? "it is not a 32-bit DLL: " : "";
-    return "Cannot reach the parallel port: the port library " + shown(foundFile(name)) +
-           " could not be loaded (" + why + lptio::windowsErrorText(error) +
-           "): replace it with the 32-bit " + shownName + " that came with your port card";
+    if (error == ERROR_BAD_EXE_FORMAT) {
+        return lptio::translate("Cannot reach the parallel port: the port library %1 could not "
+                                "be loaded (it is not a 32-bit DLL: %2): replace it with the "
+                                "32-bit %3 that came with your port card",
+                                shown(foundFile(name)), lptio::windowsErrorText(error), shownName);
+    }
+    return lptio::translate("Cannot reach the parallel port: the port library %1 could not be "
+                            "loaded (%2): replace it with the 32-bit %3 that came with your port "
+                            "card",
+                            shown(foundFile(name)), lptio::windowsErrorText(error), shownName);
 }
 
 } // namespace

@@ -33,12 +33,26 @@ bool isCLocale(std::string_view locale) {
     return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
 }
 
+// The first entry of LANGUAGE that is Spanish or English.
+std::optional<Language> listedLanguage(const Environment& environment) {
+    for (std::string_view languages = variable(environment, "LANGUAGE"); !languages.empty();) {
+        const std::size_t end = languages.find(':');
+        if (const auto language = languageNamed(languages.substr(0, end))) {
+            return language;
+        }
+        languages = end == std::string_view::npos ? "" : languages.substr(end + 1);
+    }
+    return std::nullopt;
+}
+
 Language systemLanguage() {
 #ifdef _WIN32
     switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
+    case LANG_SPANISH:
+        return Language::Spanish;
     case LANG_ENGLISH:
         return Language::English;
-    default:
+    default: // the program's own language
         return Language::Spanish;
     }
 #else
@@ -54,12 +68,8 @@ std::string_view languageCode(Language language) {
 }
 
 std::optional<Language> localeLanguage(const Environment& environment) {
-    for (std::string_view languages = variable(environment, "LANGUAGE"); !languages.empty();) {
-        const std::size_t end = languages.find(':');
-        if (const auto language = languageNamed(languages.substr(0, end))) {
-            return language;
-        }
-        languages = end == std::string_view::npos ? "" : languages.substr(end + 1);
+    if (const auto language = listedLanguage(environment)) {
+        return language;
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const std::string_view locale = variable(environment, name); !locale.empty()) {
@@ -71,8 +81,14 @@ std::optional<Language> localeLanguage(const Environment& environment) {
 }
 
 Language userLanguage() {
-    return localeLanguage([](const char* name) { return std::getenv(name); })
-        .value_or(systemLanguage());
+    const Environment environment = [](const char* name) { return std::getenv(name); };
+#ifdef _WIN32
+    // Windows has no locale variables of its own (Wine hands on the Unix
+    // side's): its display language, unless LANGUAGE names one, as tests do.
+    return listedLanguage(environment).value_or(systemLanguage());
+#else
+    return localeLanguage(environment).value_or(systemLanguage());
+#endif
 }
 
 } // namespace lptio

@@ -26,7 +26,8 @@ using Environment = std::function<const char*(const char*)>;
 std::optional<Language> localeLanguage(const Environment& environment);
 
 // The language of this process's messages: its locale's, or where the
-// environment names none, the system's (Windows: the user's display language).
+// environment names none, the system's. On Windows only LANGUAGE counts, then
+// the user's display language: Spanish or English, Spanish for any other.
 Language userLanguage();
 
 } // namespace lptio

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "text/windows_error.h"
 
+#include "text/translate.h"
 #include "text/windows_text.h"
 
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 
 namespace lptio {
 
@@ -20,8 +21,7 @@ std::string windowsErrorText(unsigned long error) {
                              text.back() == L'.')) {
         text.pop_back();
     }
-    char code[24];
-    std::snprintf(code, sizeof code, "error %lu", error);
+    const std::string code = translate("error %1", std::to_string(error));
     return text.empty() ? code : utf8FromWide(text) + " (" + code + ")";
 }
 

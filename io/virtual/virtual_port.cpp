@@ -21,30 +21,7 @@ struct VirtualPort::Registers {
 
 const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl, 0, 0};
 
-// On Windows the port lives under LOCALAPPDATA: virtual_port_path_win32.cpp.
-#if !defined(_WIN32)
-std::string VirtualPort::defaultPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] != '\0' && runtime[0] != '/') {
-        throw PortAccessError(
-            Reason::NoRuntimeFolder,
-            translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
-                      "is set to %2, which is not an absolute path: start the program "
-                      "from a desktop session, or set XDG_RUNTIME_DIR to the "
-                      "absolute path of a private folder of yours",
-                      FileName, runtime));
-    }
-    if (!runtime || runtime[0] != '/') {
-        throw PortAccessError(Reason::NoRuntimeFolder,
-                              translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
-                                        "is not set to a folder: start the program from a desktop "
-                                        "session, or set XDG_RUNTIME_DIR to a private folder of "
-                                        "yours",
-                                        FileName));
-    }
-    return std::string(runtime) + "/" + FileName;
-}
-#endif
+// Where the port lives: virtual_port_path_{posix,win32}.cpp.
 
 VirtualPort::VirtualPort(const std::string& path)
     : path_(path), file_(std::make_unique<PortFile>(path, std::as_bytes(std::span(&Fresh, 1)))) {}

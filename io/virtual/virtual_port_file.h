@@ -53,7 +53,14 @@ private:
     std::string path_;
     std::size_t size_;
 #if defined(_WIN32)
-    mutable void* handle_; // open only while a Lock is held
+    // Windows keeps an open file from being replaced, and a removed one in
+    // place until its last handle closes: the file is open only during a call.
+    std::wstring widePath_;
+    mutable void* handle_; // open from isAtPath or the Lock until the Lock ends
+    // Which file was last found at the path (all on the folder's one volume):
+    // its owner is asked again only when this changes.
+    mutable std::uint64_t index_;
+    bool openNamed(bool first) const;
 #else
     int fd_;
     // Which file fd_ is, as the file system tells files apart.

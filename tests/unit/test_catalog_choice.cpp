@@ -136,8 +136,9 @@ class ProcessEnvironment : public testing::TestWithParam<Process> {};
 
 } // namespace
 
-// The process's own variables choose its messages' language, on Windows as on
-// Linux; where they name none, the system's language is the choice.
+// The process's own variables choose its messages' language: LANGUAGE first on
+// both systems, then on Linux the locale variables; where they name none, the
+// system's language is the choice.
 TEST_P(ProcessEnvironment, ChoosesItsMessagesLanguage) {
     const ScopedVariable language("LANGUAGE", GetParam().language);
     const ScopedVariable lcAll("LC_ALL", GetParam().lcAll);
@@ -146,15 +147,41 @@ TEST_P(ProcessEnvironment, ChoosesItsMessagesLanguage) {
     EXPECT_EQ(lptio::userLanguage(), GetParam().chosen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Language, ProcessEnvironment,
-    testing::Values(Process{"English", "en", nullptr, nullptr, lptio::Language::English},
-                    Process{"Spanish", "es", nullptr, nullptr, lptio::Language::Spanish},
-                    Process{"LanguageOverLang", "es", nullptr, "en_US.UTF-8",
-                            lptio::Language::Spanish},
-                    Process{"Lang", nullptr, nullptr, "en_US.UTF-8", lptio::Language::English},
-                    Process{"CLocale", nullptr, "C", "en_US.UTF-8", lptio::Language::Spanish}),
-    [](const testing::TestParamInfo<Process>& info) { return info.param.name; });
+const Process Processes[] = {
+    {"English", "en", nullptr, nullptr, lptio::Language::English},
+    {"Spanish", "es", nullptr, nullptr, lptio::Language::Spanish},
+    {"LanguageOverLang", "es", nullptr, "en_US.UTF-8", lptio::Language::Spanish},
+    {"LanguageOverLcAll", "en", "es_ES.UTF-8", nullptr, lptio::Language::English},
+#ifndef _WIN32
+    {"Lang", nullptr, nullptr, "en_US.UTF-8", lptio::Language::English},
+    {"CLocale", nullptr, "C", "en_US.UTF-8", lptio::Language::Spanish},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Language, ProcessEnvironment, testing::ValuesIn(Processes),
+                         [](const testing::TestParamInfo<Process>& info) {
+                             return info.param.name;
+                         });
+
+#ifdef _WIN32
+// On Windows the locale variables are not the user's choice (under Wine they are
+// the Unix side's): without LANGUAGE, the display language alone decides.
+TEST(ProcessEnvironment, WindowsIgnoresTheLocaleVariables) {
+    const ScopedVariable language("LANGUAGE", nullptr);
+    const ScopedVariable lcMessages("LC_MESSAGES", nullptr);
+    lptio::Language withoutThem{};
+    {
+        const ScopedVariable lcAll("LC_ALL", nullptr);
+        const ScopedVariable lang("LANG", nullptr);
+        withoutThem = lptio::userLanguage();
+    }
+    for (const char* locale : {"C", "en_US.UTF-8", "es_ES.UTF-8"}) {
+        const ScopedVariable lcAll("LC_ALL", locale);
+        const ScopedVariable lang("LANG", locale);
+        EXPECT_EQ(lptio::userLanguage(), withoutThem) << locale;
+    }
+}
+#endif
 
 namespace {
 

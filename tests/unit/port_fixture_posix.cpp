@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "tests/unit/port_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace fixture {
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/" + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot make a scratch folder");
+    }
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void setPortFolder(const char* folder) {
+    if (folder) {
+        setenv("XDG_RUNTIME_DIR", folder, 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+bool cutTo(const std::string& path, std::uint64_t size) {
+    return truncate(path.c_str(), off_t(size)) == 0;
+}
+bool removeFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+bool renameOver(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+bool makeSymlink(const std::string& target, const std::string& link) {
+    return symlink(target.c_str(), link.c_str()) == 0;
+}
+bool makeHardLink(const std::string& existing, const std::string& link) {
+    return ::link(existing.c_str(), link.c_str()) == 0;
+}
+bool makeFolder(const std::string& path) {
+    return mkdir(path.c_str(), 0700) == 0;
+}
+bool writeFile(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool whole = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    return fd >= 0 && close(fd) == 0 && whole;
+}
+std::string readFile(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) {
+            bytes += char(c);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+bool exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// An open file description lock, as the port takes: another open conflicts
+// with it as another process would.
+HeldLock::HeldLock(const std::string& path, bool exclusive)
+    : file_(open(path.c_str(), O_RDWR | O_CLOEXEC)), held_(false) {
+    struct flock lock {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = file_ >= 0 && fcntl(int(file_), F_OFD_SETLK, &lock) == 0;
+}
+HeldLock::~HeldLock() {
+    if (file_ >= 0) {
+        close(int(file_));
+    }
+}
+
+int runCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each argument quoted for sh, so that any byte of it reaches lptsim as it is.
+Run lptsim(const std::vector<std::string>& arguments) {
+    const auto quoted = [](const std::string& word) {
+        std::string text = "'";
+        for (const char c : word) {
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return text + "'";
+    };
+    std::string errors = std::filesystem::temp_directory_path().string() + "/lptsim-errors-XXXXXX";
+    const int errorFile = mkstemp(errors.data());
+    std::string command = quoted(LPTSIM_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + quoted(argument);
+    }
+    Run run{~0ul, {}, {}};
+    FILE* output = errorFile >= 0 ? popen((command + " 2>" + errors).c_str(), "r") : nullptr;
+    if (output) {
+        std::array<char, 4096> buffer;
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), output)) > 0;) {
+            run.out.append(buffer.data(), got);
+        }
+        const int status = pclose(output);
+        run.exitCode = WIFEXITED(status) ? unsigned(WEXITSTATUS(status)) : ~0ul;
+        run.err = readFile(errors);
+    }
+    if (errorFile >= 0) {
+        close(errorFile);
+        unlink(errors.c_str());
+    }
+    return run;
+}
+
+std::uint64_t fileIdentity(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_ino) : 0;
+}
+
+std::string virtualLibrary() {
+    return VIRTUAL_LIBRARY_PATH;
+}
+
+std::uint64_t milliseconds() {
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+}
+
+} // namespace fixture
