@@ -32,29 +32,6 @@ namespace {
 constexpr std::uint16_t DataRegister = lptio::lpt::DataAddress;
 constexpr std::uint16_t StatusRegister = lptio::lpt::StatusAddress;
 
-// The board's switches stand where the port's register facts say.
-constexpr bool switchesMatchTheRegister() {
-    const std::pair<std::string_view, int> bits[] = {{"BUSY", lptio::lpt::BusyBit},
-                                                     {"ACK", lptio::lpt::AckBit},
-                                                     {"PAPER-OUT", lptio::lpt::PaperOutBit},
-                                                     {"SELECT", lptio::lpt::SelectBit},
-                                                     {"ERROR", lptio::lpt::ErrorBit}};
-    for (const StatusInput& input : StatusInputs) {
-        bool found = false;
-        for (const auto& [name, bit] : bits) {
-            if (input.name == name) {
-                found = bit == input.bit &&
-                        input.inverted == bool(lptio::lpt::InvertedStatusBits & (1u << bit));
-            }
-        }
-        if (!found) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(switchesMatchTheRegister());
-
 QString shown(const std::string& outside) {
     return QString::fromStdString(lptio::printable(outside));
 }

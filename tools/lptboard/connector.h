@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "io/lpt_registers.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -30,12 +32,15 @@ struct StatusInput {
 
 // In the order the board shows them and keys 1-5 toggle them: most
 // significant bit first, as the register reads.
+constexpr StatusInput statusInput(std::string_view name, int pin, int bit) {
+    return {name, pin, bit, ((lptio::lpt::InvertedStatusBits >> bit) & 1) != 0};
+}
 inline constexpr std::array<StatusInput, 5> StatusInputs{{
-    {"BUSY", 11, 7, true},
-    {"ACK", 10, 6, false},
-    {"PAPER-OUT", 12, 5, false},
-    {"SELECT", 13, 4, false},
-    {"ERROR", 15, 3, false},
+    statusInput("BUSY", 11, lptio::lpt::BusyBit),
+    statusInput("ACK", 10, lptio::lpt::AckBit),
+    statusInput("PAPER-OUT", 12, lptio::lpt::PaperOutBit),
+    statusInput("SELECT", 13, lptio::lpt::SelectBit),
+    statusInput("ERROR", 15, lptio::lpt::ErrorBit),
 }};
 
 // The bit that the register shows for the line at this level.
