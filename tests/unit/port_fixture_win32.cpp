@@ -2,6 +2,7 @@
 #include "tests/unit/port_fixture.h"
 
 #include "tests/windows/run_process.h"
+#include "tests/windows/temp_folder.h"
 #include "text/windows_text.h"
 
 #include <windows.h>
@@ -15,28 +16,6 @@ namespace {
 
 std::wstring wide(const std::string& path) {
     return lptio::wideFromUtf8(path);
-}
-
-void removeTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                removeTree(path);
-            } else if (!DeleteFileW(path.c_str())) {
-                RemoveDirectoryW(path.c_str());
-            }
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 std::wstring programFolder() {

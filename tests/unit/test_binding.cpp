@@ -5,6 +5,7 @@
 #include "port/port_library.h"
 #include "tests/fakes/fake_port.h"
 #include "tests/unit/binding_platform.h"
+#include "tests/unit/table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,6 @@ using port::PortError;
 using port::PortLibrary;
 
 namespace {
-
-// A table's rows are shown by their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
 
 using Writes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
 

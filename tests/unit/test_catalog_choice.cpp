@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Which catalog a program or library takes: the language its environment asks
 // for, and the catalogs below its own installation prefix.
+#include "tests/unit/table_rows.h"
 #include "text/catalog_location.h"
 #include "text/message_language.h"
 
@@ -19,15 +20,6 @@
 #include <string>
 
 namespace {
-
-// A table's rows are shown by their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
 
 // "NAME=value NAME=value", as a shell would set them.
 std::map<std::string, std::string> variables(const std::string& settings) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The .mo reader on a fixture that msgfmt wrote in both byte orders, damaged and
 // hostile catalogs, and the messages made from a catalog's translations.
+#include "tests/unit/table_rows.h"
 #include "text/message_catalog.h"
 #include "text/message_format.h"
 #include "text/mo_file.h"
@@ -26,15 +27,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-// A table's rows are shown by their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
 
 // The fixture's catalog in the given byte order ("little", "big"). Under Wine the
 // build tree is no path of the test's: the catalogs are found from its own folder.

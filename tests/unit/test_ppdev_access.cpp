@@ -7,6 +7,7 @@
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_access.h"
 #include "io/ppdev/ppdev_claim.h"
+#include "tests/unit/table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,6 @@ using lptio::PpdevAccess;
 using lptio::Reason;
 
 namespace {
-
-// A table's rows are shown by their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
 
 // A small system tree. Entries: "path=contents" makes a file, "path/" a folder,
 // "path->target" a symbolic link to target inside the tree.

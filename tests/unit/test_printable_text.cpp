@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Outside text made fit to stand inside a message.
+#include "tests/unit/table_rows.h"
 #include "text/printable_text.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@
 using namespace std::string_view_literals;
 
 namespace {
-
-// A table's rows are shown by their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
 
 struct Escape {
     const char* name;

@@ -5,8 +5,6 @@
 
 #include <stdexcept>
 
-namespace {
-
 void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
@@ -17,18 +15,18 @@ void removeTree(const std::wstring& folder) {
                 continue;
             }
             const std::wstring path = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link to a folder goes, not what it points to.
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 removeTree(path);
-            } else {
-                DeleteFileW(path.c_str());
+            } else if (!DeleteFileW(path.c_str())) {
+                RemoveDirectoryW(path.c_str());
             }
         } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
     RemoveDirectoryW(folder.c_str());
 }
-
-} // namespace
 
 TempFolder::TempFolder() {
     static unsigned counter = 0;

@@ -3,6 +3,9 @@
 
 #include <string>
 
+// Removes folder and everything below it.
+void removeTree(const std::wstring& folder);
+
 // A fresh folder under the temporary folder, removed with what it holds.
 class TempFolder {
 public:
