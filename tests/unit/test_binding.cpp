@@ -5,6 +5,7 @@
 #include "port/port_library.h"
 #include "tests/fakes/fake_port.h"
 #include "tests/unit/binding_platform.h"
+#include "tests/unit/caught_failure.h"
 #include "tests/unit/table_rows.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,6 @@ using port::PortLibrary;
 namespace {
 
 using Writes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
-
-// The failure a call threw, or nothing when it did not throw.
-struct Failure {
-    Reason reason;
-    std::string message;
-};
-
-std::optional<Failure> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PortError& error) {
-        return Failure{error.reason(), error.what()};
-    }
-    return std::nullopt;
-}
 
 bool startsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
@@ -92,8 +78,8 @@ TEST(Binding, ResolvedEntryPointsStayResolved) {
     library.PortOut(888, 1);
     library.PortIn(889);
     placed.moveAway();
-    EXPECT_FALSE(failureOf([&] { library.PortOut(888, 2); }));
-    EXPECT_FALSE(failureOf([&] { library.PortIn(889); }));
+    EXPECT_FALSE(failureOf<PortError>([&] { library.PortOut(888, 2); }));
+    EXPECT_FALSE(failureOf<PortError>([&] { library.PortIn(889); }));
 }
 
 // Hundreds of calls: on Windows a pointer of the wrong calling convention
@@ -143,13 +129,13 @@ TEST_P(BindingFailure, FailsEveryCallAndTriesAgain) {
                                      : PlacedLibrary(libraryFile(when.stem), when.made);
     PortLibrary library(placed.name());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto failure = failureOf([&] { library.PortIn(889); });
+        const auto failure = failureOf<PortError>([&] { library.PortIn(889); });
         ASSERT_TRUE(failure) << "attempt " << attempt;
         EXPECT_EQ(failure->reason, when.reason) << failure->message;
         EXPECT_TRUE(startsWith(failure->message, Unreachable)) << failure->message;
         EXPECT_TRUE(contains(failure->message, when.mentions)) << failure->message;
     }
-    const auto outFailure = failureOf([&] { library.PortOut(888, 1); });
+    const auto outFailure = failureOf<PortError>([&] { library.PortOut(888, 1); });
     EXPECT_EQ(!outFailure, when.portOutWorks);
     if (outFailure) {
         EXPECT_EQ(outFailure->reason, when.reason) << outFailure->message;
@@ -180,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Binding, MessageShowsTheFileNamePrintably) {
     const PlacedLibrary absent(libraryFile("\x1B[2Jgone\n"), Made::Nothing);
     PortLibrary library(absent.name());
-    const auto failure = failureOf([&] { library.PortOut(888, 1); });
+    const auto failure = failureOf<PortError>([&] { library.PortOut(888, 1); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::LibraryMissing);
     EXPECT_TRUE(contains(failure->message, libraryFile("\\x1B[2Jgone\\n"))) << failure->message;
@@ -191,7 +177,7 @@ TEST(Binding, MessageShowsTheFileNamePrintably) {
 TEST(Binding, FindsALibraryPlacedAfterAFailedCall) {
     PlacedLibrary late(libraryFile("late"), Made::Nothing); // outlives the library that loads it
     PortLibrary library(late.name());
-    const auto failure = failureOf([&] { library.PortOut(888, 3); });
+    const auto failure = failureOf<PortError>([&] { library.PortOut(888, 3); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::LibraryMissing);
     late.place(Made::Fake);
@@ -215,7 +201,7 @@ TEST(Binding, FailsACallThatTheLibraryReportsFailed) {
         fake.fail(message);
         for (const auto& call : std::vector<std::function<void()>>{[&] { library.PortOut(888, 9); },
                                                                    [&] { library.PortIn(889); }}) {
-            const auto failure = failureOf(call);
+            const auto failure = failureOf<PortError>(call);
             ASSERT_TRUE(failure);
             EXPECT_EQ(failure->reason, Reason::PortReported);
             EXPECT_EQ(failure->message, shown);
@@ -278,7 +264,7 @@ TEST(Binding, MissingLibrarySaysWhereItLooked) {
                                  "): ";
 #endif
     PortLibrary library(name);
-    const auto failure = failureOf([&] { library.PortIn(889); });
+    const auto failure = failureOf<PortError>([&] { library.PortIn(889); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::LibraryMissing);
     EXPECT_TRUE(startsWith(failure->message, Unreachable + searched)) << failure->message;
@@ -321,7 +307,7 @@ TEST_P(CurrentFolder, IsNeverSearched) {
 #endif
     {
         PortLibrary library(name);
-        const auto failure = failureOf([&] { library.PortOut(888, 1); });
+        const auto failure = failureOf<PortError>([&] { library.PortOut(888, 1); });
         ASSERT_TRUE(failure) << "a library in the current folder was loaded";
         EXPECT_EQ(failure->reason, Reason::LibraryMissing);
         for (const auto& copy : copies) {

@@ -7,6 +7,7 @@
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_access.h"
 #include "io/ppdev/ppdev_claim.h"
+#include "tests/unit/caught_failure.h"
 #include "tests/unit/table_rows.h"
 
 #include <gtest/gtest.h>
@@ -86,18 +87,8 @@ private:
     std::string root_;
 };
 
-struct Failed {
-    Reason reason;
-    std::string message;
-};
-
-std::optional<Failed> failureOf(PpdevAccess& access, std::uint16_t address) {
-    try {
-        access.read(address);
-    } catch (const PortAccessError& error) {
-        return Failed{error.reason(), error.what()};
-    }
-    return std::nullopt;
+std::optional<CaughtFailure> readFailure(PpdevAccess& access, std::uint16_t address) {
+    return failureOf<PortAccessError>([&] { access.read(address); });
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -305,7 +296,7 @@ TEST_P(Failure, SaysWhatIsMissing) {
     const Missing& row = GetParam();
     const FakeRoot root(row.tree);
     PpdevAccess access(root.root());
-    const auto failure = failureOf(access, row.address);
+    const auto failure = readFailure(access, row.address);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, row.reason) << failure->message;
     for (const std::string& words : row.mentions) {
@@ -377,7 +368,7 @@ TEST(Ppdev, DeviceTheUserMayNotOpenIsAPermissionFailure) {
             _exit(3);
         }
         PpdevAccess access(tree.root());
-        const auto failure = failureOf(access, 888);
+        const auto failure = readFailure(access, 888);
         const std::string report =
             failure ? std::string(lptio::reasonName(failure->reason)) + "\n" + failure->message
                     : "no failure";
@@ -408,7 +399,7 @@ class NoPort : public testing::TestWithParam<std::pair<const char*, std::vector<
 TEST_P(NoPort, OffersTheVirtualPort) {
     const FakeRoot root(GetParam().second);
     PpdevAccess access(root.root());
-    const auto failure = failureOf(access, 889);
+    const auto failure = readFailure(access, 889);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::NoPort);
     EXPECT_TRUE(failure->message.ends_with(
@@ -450,7 +441,7 @@ std::vector<std::string> busyWith(const std::vector<std::string>& more) {
 TEST_P(OutsideText, IsShownPrintable) {
     const FakeRoot root(GetParam().tree);
     PpdevAccess access(root.root());
-    const auto failure = failureOf(access, 889);
+    const auto failure = readFailure(access, 889);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(contains(failure->message, GetParam().shown)) << failure->message;
     EXPECT_TRUE(printableUtf8(failure->message)) << failure->message;
@@ -499,7 +490,7 @@ TEST_P(DevicePath, IsShownPrintable) {
     }
     const FakeRoot root(inside);
     PpdevAccess access(root.root() + "/" + folder);
-    const auto failure = failureOf(access, 889);
+    const auto failure = readFailure(access, 889);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(contains(failure->message, GetParam().mentions)) << failure->message;
     EXPECT_TRUE(contains(failure->message, "lab\\x1B[8m/dev/parport0")) << failure->message;
@@ -535,7 +526,7 @@ TEST_P(BusyPort, NamesTheFirstHolders) {
                   "proc/" + pid + "/fd/7->dev/parport0"});
     }
     PpdevAccess access(root.root());
-    const auto failure = failureOf(access, 889);
+    const auto failure = readFailure(access, 889);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::Busy);
     EXPECT_TRUE(contains(failure->message, GetParam().named)) << failure->message;
@@ -559,12 +550,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Ppdev, FailedOpenIsTriedAgain) {
     const FakeRoot tree({Lpt1});
     PpdevAccess access(tree.root());
-    const auto first = failureOf(access, 888);
+    const auto first = readFailure(access, 888);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->reason, Reason::NoPort);
     EXPECT_TRUE(contains(first->message, "sudo modprobe ppdev")) << first->message;
     tree.add({"dev/parport0="});
-    const auto second = failureOf(access, 888);
+    const auto second = readFailure(access, 888);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->reason, Reason::DeviceFailed);
     EXPECT_TRUE(contains(second->message, "not a parallel-port device")) << second->message;

@@ -6,6 +6,7 @@
 #include "io/virtual/virtual_port.h"
 #include "port/port_error.h"
 #include "port/port_library.h"
+#include "tests/unit/caught_failure.h"
 #include "tests/unit/port_fixture.h"
 
 #include <gtest/gtest.h>
@@ -40,34 +41,20 @@ constexpr bool OnWindows = true;
 constexpr bool OnWindows = false;
 #endif
 
-struct Failed {
-    Reason reason;
-    std::string message;
-};
-
-std::optional<Failed> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PortAccessError& error) {
-        return Failed{error.reason(), error.what()};
-    }
-    return std::nullopt;
-}
-
-std::optional<Failed> failureOpening(const std::string& path) {
-    return failureOf([&] { VirtualPort port(path); });
+std::optional<CaughtFailure> failureOpening(const std::string& path) {
+    return failureOf<PortAccessError>([&] { VirtualPort port(path); });
 }
 
 // Every call on the port, each either answering or failing; a crash ends the test instead.
-std::vector<Failed> failuresOfEveryCall(VirtualPort& port) {
-    std::vector<Failed> failures;
+std::vector<CaughtFailure> failuresOfEveryCall(VirtualPort& port) {
+    std::vector<CaughtFailure> failures;
     const std::function<void()> calls[] = {
         [&] { port.data(); },          [&] { port.status(); },         [&] { port.control(); },
         [&] { port.statusReads(); },   [&] { port.readStatus(); },     [&] { port.setData(0x3C); },
         [&] { port.setStatus(0x42); }, [&] { port.setControl(0x0E); },
     };
     for (const auto& call : calls) {
-        if (auto failure = failureOf(call)) {
+        if (auto failure = failureOf<PortAccessError>(call)) {
             failures.push_back(*failure);
         }
     }
@@ -206,9 +193,9 @@ TEST_P(VirtualPortFileChanged, AnswersOrSaysWhy) {
         ASSERT_EQ(chmod(file_.c_str(), 0), 0);
 #endif
     }
-    const std::vector<Failed> failures = failuresOfEveryCall(port);
+    const std::vector<CaughtFailure> failures = failuresOfEveryCall(port);
     EXPECT_EQ(failures.size(), says.empty() ? 0u : 8u);
-    for (const Failed& failure : failures) {
+    for (const CaughtFailure& failure : failures) {
         EXPECT_EQ(failure.reason, Reason::FileRefused) << failure.message;
         EXPECT_TRUE(contains(failure.message, " the virtual parallel port " + file_ + ": " + says))
             << failure.message;
@@ -279,13 +266,14 @@ TEST_P(VirtualPortLockHeld, SaysThePortIsBusyRatherThanWaiting) {
     const Held held = GetParam();
     VirtualPort port;
     port.setData(0x5A);
-    std::optional<Failed> failure;
+    std::optional<CaughtFailure> failure;
     std::uint64_t waited = 0;
     {
         const fixture::HeldLock lock(file_, held.forAChange);
         ASSERT_TRUE(lock.held());
         const std::uint64_t start = fixture::milliseconds();
-        failure = failureOf([&] { held.change ? port.setData(0xA5) : void(port.data()); });
+        failure = failureOf<PortAccessError>(
+            [&] { held.change ? port.setData(0xA5) : void(port.data()); });
         waited = fixture::milliseconds() - start;
     }
     EXPECT_LT(waited, 5000u); // a hang, not a figure
@@ -298,7 +286,8 @@ TEST_P(VirtualPortLockHeld, SaysThePortIsBusyRatherThanWaiting) {
     } else {
         EXPECT_FALSE(failure) << failure->message;
     }
-    EXPECT_FALSE(failureOf([&] { port.data(); })); // released: the port answers again
+    EXPECT_FALSE(
+        failureOf<PortAccessError>([&] { port.data(); })); // released: the port answers again
     EXPECT_EQ(int(port.data()), held.busy && held.change ? 0x5A : held.change ? 0xA5 : 0x5A);
 }
 
@@ -384,7 +373,7 @@ TEST_P(VirtualPortRefuses, WhatIsNotAPrivatePort) {
 #endif
     }
 
-    const std::optional<Failed> failure = failureOpening(file);
+    const std::optional<CaughtFailure> failure = failureOpening(file);
     ASSERT_TRUE(failure);
     const std::string& message = failure->message;
     std::string says = refusal.says;
@@ -461,7 +450,8 @@ TEST_P(VirtualPortWithoutFolder, SaysSoAndFindsItLater) {
     }
     fixture::setPortFolder(setting.value);
     VirtualAccess access;
-    const std::optional<Failed> failure = failureOf([&] { access.read(0x379); });
+    const std::optional<CaughtFailure> failure =
+        failureOf<PortAccessError>([&] { access.read(0x379); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::NoRuntimeFolder);
     EXPECT_TRUE(contains(failure->message,
@@ -492,7 +482,8 @@ TEST_F(VirtualPortTest, ServesTheLpt1Registers) {
     EXPECT_EQ(access.read(0x37A), 0x0D);
     EXPECT_EQ(port.statusReads(), 1u);
     for (std::uint16_t outside : {0x377, 0x37B, 0x278}) {
-        const std::optional<Failed> failure = failureOf([&] { access.read(outside); });
+        const std::optional<CaughtFailure> failure =
+            failureOf<PortAccessError>([&] { access.read(outside); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->reason, Reason::NotARegister);
     }
@@ -579,7 +570,7 @@ std::vector<int> inChildProcesses(int count, const std::function<int(int)>& body
 // A strict umask must not leave the user a port the port itself refuses.
 TEST_F(VirtualPortTest, FreshPortIsMode0600WhateverTheUmask) {
     const mode_t before = umask(0377);
-    const std::optional<Failed> refused = failureOpening(file_);
+    const std::optional<CaughtFailure> refused = failureOpening(file_);
     umask(before);
     EXPECT_FALSE(refused) << refused->message;
     struct stat info {};

@@ -1,7 +1,14 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Sourced by the installers' tests, after checks.sh, with run() and DISPLAY set:
-# what an installed lptpanel must be and do, whichever installer put it there.
+# Sourced by the installers' tests, with prefix set to the tests' Wine prefix:
+# the tests' checks, and what an installed lptpanel must be and do, whichever
+# installer put it there.
+
+installed_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../checks.sh
+. "$installed_here/../checks.sh"
+run() { "$installed_here/wine-run.sh" "$prefix" "$@"; }
+export DISPLAY=":$(cat "$prefix.session/display")"
 
 eventually() { # seconds, command...: polls until the command succeeds
     local tries=$(($1 * 10))

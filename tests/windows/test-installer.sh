@@ -9,10 +9,6 @@
 set -euo pipefail
 prefix=$1 installer=$2 zip=$3
 here=$(cd "$(dirname "$0")" && pwd)
-run() { "$here/wine-run.sh" "$prefix" "$@"; }
-export DISPLAY=":$(cat "$prefix.session/display")"
-
-. "$here/../checks.sh"
 . "$here/installed.sh"
 
 folder="$prefix/drive_c/Program Files/lptpanel"

@@ -10,10 +10,6 @@
 set -euo pipefail
 prefix=$1 msi=$2 newer=$3 zip=$4 icon=$5
 here=$(cd "$(dirname "$0")" && pwd)
-run() { "$here/wine-run.sh" "$prefix" "$@"; }
-export DISPLAY=":$(cat "$prefix.session/display")"
-
-. "$here/../checks.sh"
 . "$here/installed.sh"
 
 folder="$prefix/drive_c/Program Files/lptpanel"
