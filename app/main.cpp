@@ -18,5 +18,5 @@ int main(int argc, char* argv[]) {
     port::PortLibrary portLibrary;
     Form1 window(portLibrary, ProgramEnding::forApplication());
     window.show();
-    return QApplication::exec();
+    desktop_session::endProcess(QApplication::exec());
 }

@@ -85,4 +85,9 @@ void opened() {
     held.clear();
 }
 
+void endProcess(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 } // namespace desktop_session

@@ -17,4 +17,10 @@ void routeQtMessages(const char* program);
 // The application object exists: held messages are shown, and later ones at once.
 void opened();
 
+// Ends the process with status once the event loop has returned, without
+// tearing Qt down: Qt 6.4's Wayland client now and then deadlocks there, joining
+// its event thread, and a program that hangs on its way out keeps the port it
+// claimed. The system closes every file and device the process holds.
+[[noreturn]] void endProcess(int status);
+
 } // namespace desktop_session

@@ -54,5 +54,5 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.lptpanel.lptboard")));
     BoardWindow window;
     window.show();
-    return QApplication::exec();
+    desktop_session::endProcess(QApplication::exec());
 }
