@@ -13,7 +13,8 @@
 
 namespace {
 
-const QStringList Drawings{"connector.svg", "leds.svg", "switch.svg", "drivers.svg"};
+const QStringList Drawings{"connector.svg", "leds.svg", "switch.svg", "drivers.svg",
+                           "whole-circuit.svg"};
 
 QString drawingPath(const QString& name) {
     return QStringLiteral(WIRING_DIR "/wiring/") + name;

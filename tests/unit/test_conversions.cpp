@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Pattern{u"\U0001F600111111", 63}, // so does a character past 16 bits
                     Pattern{u"21212121", 0b01010101}, // other digits are zeros
                     Pattern{u"\uFF11", 0},            // a fullwidth one is no one
-                    Pattern{u"000000001111", 0}));
+                    Pattern{u"000000001111", 0},
+                    // the examples in lptpanel(1), the README and the wiring guide
+                    Pattern{u"101", 160}, Pattern{u"101010101", 170}, Pattern{u"1a1b1c1d", 170}));
 
 TEST(BitText, ByteToBitTextGivesEightDigitsMostSignificantFirst) {
     EXPECT_EQ(ByteToBitText(0), u"00000000");

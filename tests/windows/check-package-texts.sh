@@ -33,7 +33,7 @@ check "the zip's licence is LICENSE, with CRLF line ends" \
 check "the read-me says where io.dll goes" grep -q 'Where io.dll goes' "$work/$top/README.txt"
 check "the read-me points to the wiring guide" grep -q 'wiring.html' "$work/$top/README.txt"
 drawings=$(grep -o 'src="data:image/svg+xml;base64,' "$work/$top/wiring.html" | wc -l)
-check "the wiring guide holds its four drawings" test "$drawings" -eq 4
+check "the wiring guide holds its five drawings" test "$drawings" -eq 5
 check "the wiring guide links to no file beside it" \
     test -z "$(grep -Eo '(src|href)="[^"#][^":]*"' "$work/$top/wiring.html")"
 
