@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Started = ProgramWindow::Setup;
@@ -232,6 +233,43 @@ TEST(Window, EveryAccessKeyPressWritesOnceAndEnterOrEscWriteNothing) {
     EXPECT_EQ(program.writes().size(), 2u);
     EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
 }
+
+namespace {
+
+// An io.dll's calling convention: __stdcall as documented (false), or __cdecl
+// (true) as some users' io.dll has.
+class IoDllConvention : public testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Reads, a typed pattern written with Alt+E and the reset on Alt+S, the program
+// running on throughout.
+TEST_P(IoDllConvention, ReadsWritesAndResetsAsUsual) {
+    ProgramWindow program(Started{.reads = "3,5", .cdeclIoDll = GetParam()});
+    EXPECT_TRUE(waitUntil([&] { return program.text("Text3") == L"5"; }));
+    EXPECT_EQ(program.text("Text2"), L"00000011");
+    program.press(VK_TAB);
+    ASSERT_TRUE(waitUntil([&] { return program.focus() == program.control("Text1"); }));
+    for (const char key : std::string_view("10100101")) {
+        program.press(WORD(key));
+    }
+    ASSERT_TRUE(waitUntil([&] { return program.text("Text1") == L"10100101"; }));
+    program.press('E', VK_MENU);
+    EXPECT_TRUE(waitUntil([&] { return program.writes().size() == 1; }));
+    EXPECT_EQ(program.text("Label5"), L"165");
+    const std::size_t calls = program.calls().size();
+    EXPECT_TRUE(waitUntil([&] { return program.calls().size() >= calls + 4; }))
+        << "ticks go on after the write";
+    ASSERT_EQ(program.exitCode(0), STILL_ACTIVE);
+    program.press('S', VK_MENU);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(program.writes(), (std::vector<std::string>{"out 888 165", "out 888 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, IoDllConvention, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Cdecl" : "Stdcall";
+                         });
 
 TEST(Window, EachTickShowsTwoFreshReads) {
     ProgramWindow program(Started{.reads = "3,5"});
