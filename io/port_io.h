@@ -8,7 +8,9 @@
  *
  * On Windows the library is io.dll: a 32-bit DLL whose entry points use
  * __stdcall and are exported under their plain names (a .def file maps them),
- * as the io.dll that users already have does. */
+ * as the io.dll that users already have does. Some users' io.dll uses __cdecl
+ * instead; the program's binding calls either (port/entry_call.h), and a test's
+ * fake io.dll is built so by defining PORT_IO_CALL as __cdecl. */
 #ifndef LPTPANEL_PORT_IO_H
 #define LPTPANEL_PORT_IO_H
 
@@ -16,7 +18,9 @@
 
 #if defined(_WIN32)
 #define PORT_IO_API
+#ifndef PORT_IO_CALL
 #define PORT_IO_CALL __stdcall
+#endif
 #elif defined(__GNUC__)
 #define PORT_IO_API __attribute__((visibility("default")))
 #define PORT_IO_CALL

@@ -43,8 +43,7 @@ PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
     std::string ignored;
     entry.handle = handle;
     entry.function = function;
-    entry.lastError =
-        reinterpret_cast<LastErrorFn*>(platform::findEntryPoint(handle, "PortLastError", ignored));
+    entry.lastError = platform::findEntryPoint(handle, "PortLastError", ignored);
     return entry;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "io/port_io.h"
+#include "port/entry_call.h"
 #include "port/library_loader.h"
 
 #include <cstdint>
@@ -26,24 +26,22 @@ public:
 
     void PortOut(std::uint16_t port, std::uint8_t value) {
         const Entry& entry = resolved(portOut_, "PortOut");
-        reinterpret_cast<decltype(&::PortOut)>(entry.function)(port, value);
+        platform::callPortOut(entry.function, port, value);
         throwIfFailed(entry);
     }
 
     std::uint8_t PortIn(std::uint16_t port) {
         const Entry& entry = resolved(portIn_, "PortIn");
-        const std::uint8_t value = reinterpret_cast<decltype(&::PortIn)>(entry.function)(port);
+        const std::uint8_t value = platform::callPortIn(entry.function, port);
         throwIfFailed(entry);
         return value;
     }
 
 private:
-    using LastErrorFn = decltype(::PortLastError);
-
     struct Entry {
         void* handle = nullptr;
         void* function = nullptr;
-        LastErrorFn* lastError = nullptr;
+        void* lastError = nullptr; // PortLastError, which a library may lack
     };
 
     // Once resolved, a call costs two tests and the library's own calls.
@@ -52,7 +50,8 @@ private:
     }
     static void throwIfFailed(const Entry& entry) {
         if (entry.lastError) {
-            if (const char* message = entry.lastError(); message && *message) {
+            if (const char* message = platform::callPortLastError(entry.lastError);
+                message && *message) {
                 throwFailure(message);
             }
         }

@@ -164,7 +164,7 @@ void Form1Window::createControls(const Layout& layout) {
         }
         SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(layout.font), FALSE);
         if (control.kind == form::ControlKind::TextBox) {
-            SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0); // no limit of its own
+            SendMessageW(controls_[i], EM_SETLIMITTEXT, TextLimit, 0);
         }
     }
     stackControls();

@@ -28,6 +28,12 @@ public:
     // controls from outside.
     static int controlId(std::string_view name);
 
+    // The most characters a text box takes, typed or pasted: the system's edit
+    // control slows down with the square of its text's length (under Wine a
+    // keystroke takes 0.6 s at 32,000 characters), and only the entry's first
+    // eight count.
+    static constexpr int TextLimit = 4096;
+
     Form1Window(HINSTANCE instance, port::PortLibrary& port);
     ~Form1Window();
     Form1Window(const Form1Window&) = delete;

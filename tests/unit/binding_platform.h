@@ -19,6 +19,9 @@ enum class Made {
     Fake,    // the recording fake
     FakeWithoutPortIn,
     FakeWithoutLastError, // the fake with only PortOut and PortIn
+#ifdef _WIN32
+    FakeCdecl, // the fake with __cdecl entry points, as some users' io.dll has
+#endif
 };
 
 // A library for one test, removed after it. On Linux it is in a private folder

@@ -26,6 +26,8 @@ const wchar_t* madeFrom(Made made) {
         return L"io_without_portin.dll";
     case Made::FakeWithoutLastError:
         return L"io_without_last_error.dll";
+    case Made::FakeCdecl:
+        return L"io_cdecl.dll";
     case Made::Nothing:
         break;
     }

@@ -82,10 +82,24 @@ TEST(Binding, ResolvedEntryPointsStayResolved) {
     EXPECT_FALSE(failureOf<PortError>([&] { library.PortIn(889); }));
 }
 
-// Hundreds of calls: on Windows a pointer of the wrong calling convention
+namespace {
+
+// The libraries' calling conventions: on 32-bit Windows an io.dll's entry points
+// are __stdcall (the library pops the arguments) or __cdecl (the caller does).
+struct Convention {
+    const char* name;
+    Made made;
+};
+
+class EveryConvention : public testing::TestWithParam<Convention> {};
+
+} // namespace
+
+// Hundreds of calls: on Windows a call made for the wrong calling convention
 // loses the stack within the first few in an optimised build.
-TEST(Binding, EveryByteAndPortCrossesTheBoundary) {
-    const PlacedLibrary placed(libraryFile("boundary"), Made::Fake);
+TEST_P(EveryConvention, CarriesEveryByteAndPortAcrossTheBoundary) {
+    const PlacedLibrary placed(libraryFile(std::string("boundary") + GetParam().name),
+                               GetParam().made);
     PortLibrary library(placed.name());
     library.PortIn(889);
     FakePort fake(placed.path());
@@ -103,7 +117,25 @@ TEST(Binding, EveryByteAndPortCrossesTheBoundary) {
     }
     EXPECT_EQ(fake.writes(), expected);
     EXPECT_EQ(fake.readCount(), 256u);
+    fake.fail("Cannot reach LPT1: the driver is gone: start it");
+    const auto failure = failureOf<PortError>([&] { library.PortOut(888, 1); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "Cannot reach LPT1: the driver is gone: start it");
 }
+
+const Convention Conventions[] = {
+#ifdef _WIN32
+    {"Stdcall", Made::Fake},
+    {"Cdecl", Made::FakeCdecl},
+#else
+    {"Native", Made::Fake},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Binding, EveryConvention, testing::ValuesIn(Conventions),
+                         [](const testing::TestParamInfo<Convention>& info) {
+                             return info.param.name;
+                         });
 
 namespace {
 

@@ -47,11 +47,11 @@ HWND windowOf(DWORD processId, HWND skip, DWORD waitMs) {
 
 ProgramWindow::ProgramWindow(const Setup& setup) : log_(folder_.file(L"calls.log")) {
     const std::wstring program = folder_.file(L"lptpanel.exe");
+    const char* ioDll = setup.cdeclIoDll ? FAKE_IO_LOG_CDECL_DLL : FAKE_IO_LOG_DLL;
     if (!CopyFileW((testFolder() + lptio::wideFromUtf8(LPTPANEL_EXE)).c_str(), program.c_str(),
                    FALSE) ||
-        (setup.withIoDll &&
-         !CopyFileW((testFolder() + lptio::wideFromUtf8(FAKE_IO_LOG_DLL)).c_str(),
-                    folder_.file(L"io.dll").c_str(), FALSE))) {
+        (setup.withIoDll && !CopyFileW((testFolder() + lptio::wideFromUtf8(ioDll)).c_str(),
+                                       folder_.file(L"io.dll").c_str(), FALSE))) {
         throw std::runtime_error("cannot place the program under test");
     }
     SetEnvironmentVariableW(L"LPTPANEL_FAKE_LOG", log_.c_str());

@@ -17,6 +17,7 @@ public:
         bool withIoDll = true;
         const char* reads = "120";     // the fake io.dll's scripted status reads
         const char* writeFailure = ""; // its failure for every write, if any
+        bool cdeclIoDll = false;       // the fake built with __cdecl entry points
     };
     explicit ProgramWindow(const Setup& setup);
     ~ProgramWindow();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The whole program on Windows: lptpanel.exe under Wine on a private X
 // server, seen and driven from outside as a user sees and drives it.
+#include "app/windows/form1_window.h"
 #include "app/windows/twips_layout.h"
 #include "app/windows/utf16_text.h"
 #include "form/form1_table.h"
@@ -12,7 +13,11 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Started = ProgramWindow::Setup;
@@ -85,6 +90,43 @@ private:
 
 class WindowAtDpi : public testing::TestWithParam<int> {};
 
+// The clipboard holding text, as a copy in another program leaves it.
+class ClipboardText {
+public:
+    explicit ClipboardText(const std::wstring& text)
+        : owner_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 nullptr)) {
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        if (!owner_ || !memory || !OpenClipboard(owner_)) {
+            throw std::runtime_error("cannot open the clipboard");
+        }
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        const bool set = EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory);
+        CloseClipboard();
+        if (!set) {
+            throw std::runtime_error("cannot put text on the clipboard");
+        }
+    }
+    ~ClipboardText() { DestroyWindow(owner_); }
+    ClipboardText(const ClipboardText&) = delete;
+    ClipboardText& operator=(const ClipboardText&) = delete;
+
+private:
+    HWND owner_;
+};
+
+// The length of a control's text once its program answers within a second;
+// nullopt while it does not.
+std::optional<LRESULT> answeredLength(HWND control) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length)) {
+        return std::nullopt;
+    }
+    return LRESULT(length);
+}
+
 } // namespace
 
 // Reads fail at first, so that no tick fills a box before it is looked at.
@@ -125,6 +167,7 @@ TEST_P(WindowAtDpi, StartsWithEveryControlOfTheTableInPlace) {
                       CSTR_EQUAL);
             EXPECT_TRUE(style & ES_AUTOHSCROLL); // no limit to what fits
             EXPECT_FALSE(style & ES_READONLY);
+            EXPECT_EQ(SendMessageW(shown, EM_GETLIMITTEXT, 0, 0), Form1Window::TextLimit);
             break;
         case form::ControlKind::Label: {
             EXPECT_EQ(CompareStringOrdinal(className(shown).c_str(), -1, L"Static", -1, TRUE),
@@ -233,6 +276,43 @@ TEST(Window, EveryAccessKeyPressWritesOnceAndEnterOrEscWriteNothing) {
     EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
 }
 
+namespace {
+
+// An io.dll's calling convention: __stdcall as documented (false), or __cdecl
+// (true) as some users' io.dll has.
+class IoDllConvention : public testing::TestWithParam<bool> {};
+
+} // namespace
+
+// Reads, a typed pattern written with Alt+E and the reset on Alt+S, the program
+// running on throughout.
+TEST_P(IoDllConvention, ReadsWritesAndResetsAsUsual) {
+    ProgramWindow program(Started{.reads = "3,5", .cdeclIoDll = GetParam()});
+    EXPECT_TRUE(waitUntil([&] { return program.text("Text3") == L"5"; }));
+    EXPECT_EQ(program.text("Text2"), L"00000011");
+    program.press(VK_TAB);
+    ASSERT_TRUE(waitUntil([&] { return program.focus() == program.control("Text1"); }));
+    for (const char key : std::string_view("10100101")) {
+        program.press(WORD(key));
+    }
+    ASSERT_TRUE(waitUntil([&] { return program.text("Text1") == L"10100101"; }));
+    program.press('E', VK_MENU);
+    EXPECT_TRUE(waitUntil([&] { return program.writes().size() == 1; }));
+    EXPECT_EQ(program.text("Label5"), L"165");
+    const std::size_t calls = program.calls().size();
+    EXPECT_TRUE(waitUntil([&] { return program.calls().size() >= calls + 4; }))
+        << "ticks go on after the write";
+    ASSERT_EQ(program.exitCode(0), STILL_ACTIVE);
+    program.press('S', VK_MENU);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(program.writes(), (std::vector<std::string>{"out 888 165", "out 888 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, IoDllConvention, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Cdecl" : "Stdcall";
+                         });
+
 TEST(Window, EachTickShowsTwoFreshReads) {
     ProgramWindow program(Started{.reads = "3,5"});
     EXPECT_TRUE(waitUntil([&] { return program.text("Text3") == L"5"; }));
@@ -261,6 +341,31 @@ TEST(Window, AFailedReadEmptiesItsOwnBox) {
         EXPECT_TRUE(waitUntil(
             [&] { return program.text("Text2") == binary && program.text("Text3") == decimal; }));
     }
+}
+
+// A paste of a million characters: the entry takes its first ones, up to its
+// limit, and the window goes on answering: the ticks go on, and Alt+E writes
+// the first eight. The paste is posted, so that a window that stops answering
+// fails the waits below instead of holding up the test.
+TEST(Window, AMillionCharacterPasteLeavesTheWindowAnswering) {
+    ProgramWindow program(Started{.reads = "3,5"});
+    const std::wstring pasted = L"10100101" + std::wstring(1'000'000 - 8, L'0');
+    const ClipboardText clipboard(pasted);
+    ASSERT_TRUE(waitUntil([&] { return program.text("Text3") == L"5"; }));
+    PostMessageW(program.control("Text1"), WM_PASTE, 0, 0);
+    // A hang guard: the paste itself takes milliseconds.
+    ASSERT_TRUE(waitUntil(
+        [&] { return answeredLength(program.control("Text1")) == Form1Window::TextLimit; }, 60000))
+        << "the window answers, with the entry full";
+    EXPECT_EQ(program.text("Text1"), pasted.substr(0, Form1Window::TextLimit));
+
+    const std::size_t calls = program.calls().size();
+    EXPECT_TRUE(waitUntil([&] { return program.calls().size() >= calls + 4; })) << "ticks go on";
+    program.press('E', VK_MENU);
+    EXPECT_TRUE(waitUntil([&] { return program.writes().size() == 1; }));
+    EXPECT_EQ(program.writes(), std::vector<std::string>{"out 888 165"});
+    EXPECT_EQ(program.text("Label5"), L"165");
+    EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
 }
 
 TEST(Window, AltSWritesZeroAndEnds) {
