@@ -15,8 +15,9 @@ class ProgramWindow {
 public:
     struct Setup {
         bool withIoDll = true;
-        const char* reads = "120";     // the fake io.dll's scripted status reads
-        const char* writeFailure = ""; // its failure for every write, if any
+        const char* reads = "120";         // the fake io.dll's scripted status reads
+        const char* writeFailure = "";     // its failure for every write, if any
+        std::size_t writeFailureBytes = 0; // that failure repeated to this length
     };
     explicit ProgramWindow(const Setup& setup);
     ~ProgramWindow();
