@@ -18,7 +18,7 @@ namespace {
 
 std::string lastDlError() {
     const char* text = dlerror();
-    return text ? lptio::printable(text) : lptio::translate("unknown loader error");
+    return text ? lptio::printableCut(text) : lptio::translate("unknown loader error");
 }
 
 // The running program's own file, from the kernel rather than argv[0] or the
@@ -36,9 +36,9 @@ std::string programFile() {
 std::string listed(const std::vector<std::string>& folders) {
     std::string list;
     for (const std::string& folder : folders) {
-        list += (list.empty() ? "" : ", ") + lptio::printable(folder);
+        list += (list.empty() ? "" : ", ") + folder;
     }
-    return list.empty() ? lptio::translate("no folder at all") : list;
+    return list.empty() ? lptio::translate("no folder at all") : lptio::printableCut(list);
 }
 
 // A bare name is looked up here, by the program, and the library loaded by its

@@ -40,7 +40,7 @@ std::wstring modulePath(HMODULE module) {
 }
 
 std::string shown(const std::wstring& text) {
-    return lptio::printable(lptio::utf8FromWide(text));
+    return lptio::printableCut(lptio::utf8FromWide(text));
 }
 
 // The file the loader took, in its search order, for a message about it.

@@ -49,7 +49,7 @@ PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
 
 // The message comes from the library, which on Windows may be anyone's.
 void PortLibrary::throwFailure(const char* message) {
-    throw PortError(lptio::Reason::PortReported, lptio::printable(message));
+    throw PortError(lptio::Reason::PortReported, lptio::printableCut(message));
 }
 
 } // namespace port

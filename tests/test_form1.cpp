@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -110,6 +111,9 @@ struct ShownReport {
     QString text;
     Qt::TextFormat boxFormat = Qt::AutoText;
     Qt::TextFormat labelFormat = Qt::AutoText;
+    QRect box;      // its frame, on the screen
+    QRect okButton; // on the screen
+    QRect screen;   // the room the screen offers
 };
 
 // Closes the next modal message box once it shows, recording what it showed.
@@ -121,7 +125,13 @@ void closeNextMessageBox(ShownReport& report) {
             return;
         }
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        report = {box->text(), box->textFormat(), label ? label->textFormat() : Qt::AutoText};
+        const QAbstractButton* ok = box->button(QMessageBox::Ok);
+        report = {box->text(),
+                  box->textFormat(),
+                  label ? label->textFormat() : Qt::AutoText,
+                  box->frameGeometry(),
+                  ok ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect(),
+                  box->screen()->availableGeometry()};
         box->accept();
     });
 }
@@ -644,6 +654,10 @@ private slots:
             << fails + "port busy 1\n" + works + fails + "port busy 2\n" + works;
         QTest::newRow("a reason with a line break stays one line")
             << QStringList{"fail \nfake", "ok"} << fails + "port busy \\nfake\n" + works;
+        // 200 KB from the port library: "port busy " and 398 words fill 2000 bytes.
+        QTest::newRow("a huge reason is cut")
+            << QStringList{"fail " + QString("word ").repeated(40000), "ok"}
+            << fails + "port busy " + QString("word ").repeated(398) + QChar(0x2026) + "\n" + works;
     }
     void logSaysWhenStatusReadsFailAndWorkAgain() {
         QFETCH(QStringList, ticks);
@@ -773,6 +787,44 @@ private slots:
         QCOMPARE(shown.boxFormat, Qt::PlainText);
         QCOMPARE(shown.labelFormat, Qt::PlainText);
         QCOMPARE(exits, QList<int>{1});
+    }
+
+    // However long the message, the box and its OK button stay on the screen.
+    void errorReportFitsTheScreen_data() {
+        QTest::addColumn<bool>("fromTheLibrary");
+        QTest::addColumn<QString>("message");
+        const QString words = QString("Cannot write: ") + QString("too long ").repeated(22222);
+        QTest::newRow("200 KB from the port library") << true << words;
+        QTest::newRow("200 KB of the program's own") << false << words;
+        QTest::newRow("one unbroken word") << false << QString("x").repeated(200000);
+    }
+    void errorReportFitsTheScreen() {
+        QFETCH(bool, fromTheLibrary);
+        QFETCH(QString, message);
+        ShownReport shown;
+        closeNextMessageBox(shown);
+        if (fromTheLibrary) {
+            port::PortLibrary library(FAKE_PORT_PATH);
+            Form1 form(library, {showErrorReport, [](int) {}});
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            fake_.fail(qPrintable(message));
+            QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        } else {
+            showErrorReport(nullptr, message);
+        }
+        QVERIFY2(shown.screen.contains(shown.box),
+                 qPrintable(QString("box %1x%2 at %3,%4 on a screen of %5x%6")
+                                .arg(shown.box.width())
+                                .arg(shown.box.height())
+                                .arg(shown.box.x())
+                                .arg(shown.box.y())
+                                .arg(shown.screen.width())
+                                .arg(shown.screen.height())));
+        QVERIFY(!shown.okButton.isEmpty());
+        QVERIFY(shown.screen.contains(shown.okButton));
+        QVERIFY(shown.text.endsWith(QChar(0x2026)));
+        QVERIFY2(message.startsWith(shown.text.chopped(1)), qPrintable(shown.text.left(80)));
     }
 };
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "text/printable_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace lptio {
 
@@ -44,10 +46,21 @@ std::size_t decodeUtf8(std::string_view text, char32_t& codePoint) {
     return length;
 }
 
+struct CodePoints {
+    char32_t first;
+    char32_t last;
+};
+
+// Sorted, and no two ranges touch.
+constexpr CodePoints Invisible[] = {
+#include "invisible_code_points.inc"
+};
+
 bool isInvisibleControl(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xAD ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+    const auto* after = std::upper_bound(
+        std::begin(Invisible), std::end(Invisible), c,
+        [](char32_t point, const CodePoints& range) { return point < range.first; });
+    return after != std::begin(Invisible) && c <= std::prev(after)->last;
 }
 
 std::string escaped(char32_t c) {
@@ -64,10 +77,50 @@ std::string escaped(char32_t c) {
     char text[12];
     if (c < 0x80) {
         std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(c));
-    } else {
+    } else if (c <= 0xFFFF) {
         std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(c));
+    } else {
+        std::snprintf(text, sizeof text, "\\U%08X", static_cast<unsigned>(c));
     }
     return text;
+}
+
+} // namespace
+
+namespace {
+
+// Appends text made printable to result while it stays within limit bytes;
+// false when it had to stop before the end.
+bool appendPrintable(std::string& result, std::string_view text, std::size_t limit) {
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = decodeUtf8(text, c);
+        std::string piece;
+        if (length == 0) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "\\x%02X", static_cast<unsigned char>(text[0]));
+            piece = byte;
+        } else if (isInvisibleControl(c)) {
+            piece = escaped(c);
+        } else {
+            piece = text.substr(0, length);
+        }
+        if (result.size() + piece.size() > limit) {
+            return false;
+        }
+        result += piece;
+        text.remove_prefix(length == 0 ? 1 : length);
+    }
+    return true;
+}
+
+// The length of the UTF-8 sequence that lead starts, or 1 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead) {
+    return (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+}
+
+bool isContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
 } // namespace
@@ -75,22 +128,16 @@ std::string escaped(char32_t c) {
 std::string printable(std::string_view text) {
     std::string result;
     result.reserve(text.size());
-    while (!text.empty()) {
-        char32_t c = 0;
-        const std::size_t length = decodeUtf8(text, c);
-        if (length == 0) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "\\x%02X", static_cast<unsigned char>(text[0]));
-            result += byte;
-            text.remove_prefix(1);
-            continue;
-        }
-        if (isInvisibleControl(c)) {
-            result += escaped(c);
-        } else {
-            result.append(text.substr(0, length));
-        }
-        text.remove_prefix(length);
+    appendPrintable(result, text, std::string::npos);
+    return result;
+}
+
+std::string printableCut(std::string_view text, std::size_t limit) {
+    const std::string_view head = utf8Prefix(text, limit);
+    std::string result;
+    result.reserve(head.size());
+    if (!appendPrintable(result, head, limit) || head.size() < text.size()) {
+        result += "\u2026"; // …
     }
     return result;
 }
@@ -99,13 +146,17 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) {
         return text;
     }
-    std::size_t end = limit;
-    // Step back over continuation bytes to the start of the character that
-    // would be cut, and leave it out.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
+    // The character that the cut would split starts at most three bytes
+    // before it; a run of continuation bytes longer than that is no character.
+    std::size_t start = limit;
+    while (start > 0 && limit - start < 3 && isContinuation(text[start])) {
+        --start;
     }
-    return text.substr(0, end);
+    if (start == limit || isContinuation(text[start]) ||
+        start + sequenceLength(static_cast<unsigned char>(text[start])) <= limit) {
+        return text.substr(0, limit);
+    }
+    return text.substr(0, start);
 }
 
 } // namespace lptio

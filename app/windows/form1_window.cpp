@@ -2,6 +2,7 @@
 #include "app/windows/form1_window.h"
 
 #include "app/windows/dpi.h"
+#include "app/windows/error_box.h"
 #include "app/windows/twips_layout.h"
 #include "app/windows/utf16_text.h"
 #include "text/failure.h"
@@ -262,8 +263,7 @@ void Form1Window::stopTimer() {
 }
 
 void Form1Window::reportFailure(const std::string& message) {
-    MessageBoxW(window_, lptio::wideFromUtf8(message).c_str(), toWide(form::Form1.caption).c_str(),
-                MB_OK | MB_ICONERROR);
+    showErrorBox(window_, message, toWide(form::Form1.caption));
 }
 
 void Form1Window::end(int exitStatus) {

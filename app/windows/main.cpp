@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "app/windows/error_box.h"
 #include "app/windows/form1_window.h"
 #include "app/windows/utf16_text.h"
 #include "behaviour/form1_behaviour.h"
 #include "form/form1_table.h"
 #include "port/port_library.h"
-#include "text/windows_text.h"
 
 #include <windows.h>
 
@@ -21,8 +21,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         return window.run(show);
     } catch (...) {
         // The window did not open: the same report as the window's own, without it.
-        MessageBoxW(nullptr, lptio::wideFromUtf8(behaviour::currentFailureText()).c_str(),
-                    toWide(form::Form1.caption).c_str(), MB_OK | MB_ICONERROR);
+        showErrorBox(nullptr, behaviour::currentFailureText(), toWide(form::Form1.caption));
     }
     return 1;
 }

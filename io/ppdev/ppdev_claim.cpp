@@ -8,6 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "text/console_text.h"
+#include "text/translate.h"
+
+#include <atomic>
 #include <cerrno>
 
 #ifndef sigev_notify_thread_id
@@ -21,15 +25,33 @@ namespace {
 // Its only work is to be there: a handled signal ends the waiting PPCLAIM with EINTR.
 void endWaiting(int) {}
 
+// A signal the program handles is its own, and so is one this thread blocks:
+// the program may take it with sigwait, which needs it blocked in every thread.
 int unusedSignal() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
     for (int candidate = SIGRTMAX; candidate >= SIGRTMIN; --candidate) {
         struct sigaction current {};
-        if (sigaction(candidate, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-            current.sa_handler == SIG_DFL) {
+        if (sigismember(&blocked, candidate) == 0 && sigaction(candidate, nullptr, &current) == 0 &&
+            !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
             return candidate;
         }
     }
     return 0;
+}
+
+// Once a run, so that a program whose every claim goes unbounded is told, not flooded.
+void sayClaimsAreUnbounded() {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (!said.test_and_set()) {
+        writeText(stderr,
+                  translate("The parallel port is claimed without a time bound: this program "
+                            "handles or blocks every real-time signal, and the bound needs one "
+                            "of them: while another program holds the port, a call waits until "
+                            "it lets the port go") +
+                      "\n");
+    }
 }
 
 // The timer, handler and mask of one bounded claim, undone in reverse order.
@@ -88,6 +110,7 @@ int claimPort(int fd) {
 ClaimOutcome claimWithin(int fd, std::chrono::milliseconds bound, Claimer claimer) {
     const int signal = unusedSignal();
     if (signal == 0) {
+        sayClaimsAreUnbounded();
         const int error = claimer(fd);
         return {error == 0 ? ClaimOutcome::Granted : ClaimOutcome::Failed, error};
     }

@@ -19,8 +19,9 @@ int claimPort(int fd);
 // PPRELEASE waits behind it. So no claim is left waiting: a timer signal to
 // this thread ends it after bound, and the caller closes fd, which takes the
 // claim off the port's queue. Uses the highest real-time signal that the
-// program leaves at its default, and restores its disposition and this
-// thread's mask; with none free, the claim is made without a bound.
+// program leaves at its default and this thread does not block, and restores
+// its disposition and this thread's mask; with none free, the claim is made
+// without a bound, which the first such claim of a run says on stderr.
 ClaimOutcome claimWithin(int fd, std::chrono::milliseconds bound, Claimer claimer = claimPort);
 
 } // namespace lptio

@@ -626,7 +626,7 @@ TEST(PpdevClaim, WaitsNoLongerThanItsBound) {
     ASSERT_EQ(sigaction(SIGRTMAX, &program, nullptr), 0);
     sigset_t blocked;
     sigemptyset(&blocked);
-    sigaddset(&blocked, SIGRTMAX - 1); // the one the claim will use, blocked here
+    sigaddset(&blocked, SIGRTMAX - 1); // blocked here: the program's too
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     claimsAsked = 0;
 
@@ -643,9 +643,12 @@ TEST(PpdevClaim, WaitsNoLongerThanItsBound) {
     EXPECT_TRUE(after.sa_handler == programHandler);
     sigaction(SIGRTMAX - 1, nullptr, &after);
     EXPECT_TRUE(after.sa_handler == SIG_DFL);
+    sigaction(SIGRTMAX - 2, nullptr, &after); // the one the claim used
+    EXPECT_TRUE(after.sa_handler == SIG_DFL);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     EXPECT_TRUE(sigismember(&mask, SIGRTMAX - 1));
+    EXPECT_FALSE(sigismember(&mask, SIGRTMAX - 2));
 
     pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
     program.sa_handler = SIG_DFL;
@@ -660,6 +663,143 @@ TEST(PpdevClaim, EndsEarlyOnlyWithItsAnswer) {
     const auto failed = lptio::claimWithin(-1, std::chrono::seconds(5), failingClaim);
     EXPECT_EQ(failed.kind, lptio::ClaimOutcome::Failed);
     EXPECT_EQ(failed.error, ENODEV);
+}
+
+namespace {
+
+// The real-time signal whose handler a claim set up while it runs, or 0 for none.
+std::atomic<int> claimSignal{0};
+int recordingClaim(int) {
+    claimSignal = 0;
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        struct sigaction current {};
+        sigaction(signal, nullptr, &current);
+        if (current.sa_handler != SIG_DFL) {
+            claimSignal = signal;
+        }
+    }
+    return 0;
+}
+
+// The real-time signals a thread blocks, counted from SIGRTMAX down, and the one its claim takes.
+struct SignalChoice {
+    const char* name;
+    int (*blockedFromTop)();
+    int (*taken)();
+};
+
+class ClaimSignal : public testing::TestWithParam<SignalChoice> {};
+
+const char* const Unbounded = "The parallel port is claimed without a time bound";
+
+} // namespace
+
+TEST_P(ClaimSignal, IsNoneThisThreadBlocks) {
+    int taken = -1;
+    int granted = 0;
+    // A thread of its own, so that the test's mask stays as it was.
+    std::thread([&] {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int i = 0; i < GetParam().blockedFromTop(); ++i) {
+            sigaddset(&blocked, SIGRTMAX - i);
+        }
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        const auto outcome = lptio::claimWithin(-1, std::chrono::seconds(5), recordingClaim);
+        granted = outcome.kind == lptio::ClaimOutcome::Granted;
+        taken = claimSignal;
+    }).join();
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(taken, GetParam().taken());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PpdevClaim, ClaimSignal,
+    testing::Values(SignalChoice{"NoneBlocked", [] { return 0; }, [] { return SIGRTMAX; }},
+                    SignalChoice{"HighestBlocked", [] { return 1; }, [] { return SIGRTMAX - 1; }},
+                    SignalChoice{"AllButTheLowestBlocked", [] { return SIGRTMAX - SIGRTMIN; },
+                                 [] { return SIGRTMIN; }},
+                    SignalChoice{"AllBlocked", [] { return SIGRTMAX - SIGRTMIN + 1; },
+                                 [] { return 0; }}),
+    [](const testing::TestParamInfo<SignalChoice>& info) { return info.param.name; });
+
+// With no signal free every claim goes unbounded, which the run is told once. A
+// child of its own, since a run says it only once.
+TEST(PpdevClaim, WithNoSignalFreeSaysOnceThatClaimsAreUnbounded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto claimThrice = [] {
+        sigset_t all;
+        sigemptyset(&all);
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+            sigaddset(&all, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::FILE* said = std::tmpfile();
+        const int console = dup(STDERR_FILENO);
+        dup2(fileno(said), STDERR_FILENO);
+        int granted = 0;
+        for (int i = 0; i < 3; ++i) {
+            granted += lptio::claimWithin(-1, std::chrono::seconds(5), recordingClaim).kind ==
+                       lptio::ClaimOutcome::Granted;
+        }
+        std::fflush(stderr);
+        std::rewind(said);
+        std::string text;
+        for (int c; (c = std::fgetc(said)) != EOF;) {
+            text += char(c);
+        }
+        dup2(console, STDERR_FILENO);
+        std::fputs(text.c_str(), stderr);
+        std::exit(granted == 3 ? int(count(text, Unbounded)) : 100);
+    };
+    EXPECT_EXIT(claimThrice(), testing::ExitedWithCode(1),
+                "without a time bound: this program handles or blocks every real-time signal");
+}
+
+// A program that blocks a signal in every thread and takes it with sigwait gets
+// every one sent while claims run.
+TEST(PpdevClaim, LeavesAProgramItsSigwaitSignals) {
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, SIGRTMAX);
+    pthread_sigmask(SIG_BLOCK, &own, nullptr);
+    static std::atomic<int> sent{0};
+    std::atomic<int> received{0};
+    std::atomic<bool> stop{false};
+    sent = 0;
+    std::thread waiter([&] {
+        while (!stop) {
+            int signal = 0;
+            if (sigwait(&own, &signal) == 0 && !stop) {
+                ++received;
+            }
+        }
+    });
+    // Signals the program while the claim waits, until the bound ends it.
+    const auto signallingClaim = [](int) {
+        for (int i = 0; i < 3; ++i) {
+            ++sent;
+            kill(getpid(), SIGRTMAX);
+        }
+        pause();
+        return errno;
+    };
+    int timedOut = 0;
+    for (int claim = 0; claim < 20; ++claim) {
+        timedOut += lptio::claimWithin(-1, std::chrono::milliseconds(5), signallingClaim).kind ==
+                    lptio::ClaimOutcome::TimedOut;
+    }
+    EXPECT_EQ(timedOut, 20);
+    // A hang guard only: the signals are pending or on their way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received < sent && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(received.load(), sent.load()) << "awaited every signal sent at the sigwait thread";
+    stop = true;
+    kill(getpid(), SIGRTMAX);
+    waiter.join();
+    pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
 }
 
 // Through the entry points: a message far longer than a line reaches the caller whole.

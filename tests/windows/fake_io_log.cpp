@@ -4,7 +4,8 @@
 // "in PORT VALUE" line each, and reads the status that LPTPANEL_FAKE_READS
 // scripts: values in turn, over and over ("120", or "fail,7" for a first
 // read that fails and a second that gives 7). LPTPANEL_FAKE_WRITE_FAILURE
-// makes every write fail with its text.
+// makes every write fail with its text, repeated to LPTPANEL_FAKE_FAILURE_BYTES
+// bytes when that is set: longer than the environment can hold.
 #include "io/port_io.h"
 
 #include <cstdio>
@@ -55,6 +56,11 @@ extern "C" {
 
 void PORT_IO_CALL PortOut(uint16_t port, uint8_t value) {
     lastError = environment("LPTPANEL_FAKE_WRITE_FAILURE");
+    const std::size_t bytes =
+        std::strtoul(environment("LPTPANEL_FAKE_FAILURE_BYTES").c_str(), nullptr, 10);
+    for (const std::string once = lastError; !once.empty() && lastError.size() < bytes;) {
+        lastError += once;
+    }
     if (lastError.empty()) {
         log("out", port, value);
     }

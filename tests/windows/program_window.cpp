@@ -58,6 +58,8 @@ ProgramWindow::ProgramWindow(const Setup& setup) : log_(folder_.file(L"calls.log
     SetEnvironmentVariableW(L"LPTPANEL_FAKE_READS", lptio::wideFromUtf8(setup.reads).c_str());
     SetEnvironmentVariableW(L"LPTPANEL_FAKE_WRITE_FAILURE",
                             lptio::wideFromUtf8(setup.writeFailure).c_str());
+    SetEnvironmentVariableW(L"LPTPANEL_FAKE_FAILURE_BYTES",
+                            std::to_wstring(setup.writeFailureBytes).c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + program + L"\"";

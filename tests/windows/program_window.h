@@ -15,9 +15,10 @@ class ProgramWindow {
 public:
     struct Setup {
         bool withIoDll = true;
-        const char* reads = "120";     // the fake io.dll's scripted status reads
-        const char* writeFailure = ""; // its failure for every write, if any
-        bool cdeclIoDll = false;       // the fake built with __cdecl entry points
+        const char* reads = "120";         // the fake io.dll's scripted status reads
+        const char* writeFailure = "";     // its failure for every write, if any
+        std::size_t writeFailureBytes = 0; // that failure repeated to this length
+        bool cdeclIoDll = false;           // the fake built with __cdecl entry points
     };
     explicit ProgramWindow(const Setup& setup);
     ~ProgramWindow();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The whole program on Windows: lptpanel.exe under Wine on a private X
 // server, seen and driven from outside as a user sees and drives it.
+#include "app/windows/error_box.h"
 #include "app/windows/form1_window.h"
 #include "app/windows/twips_layout.h"
 #include "app/windows/utf16_text.h"
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using Started = ProgramWindow::Setup;
@@ -427,4 +429,85 @@ TEST(Window, AFailureThatIoDllReportsIsReported) {
     EXPECT_EQ(reported.exitCode, 1u);
     EXPECT_TRUE(program.writes().empty());
     EXPECT_EQ(program.text("Label5"), L"");
+}
+
+namespace {
+
+// Where a box lies against the screen's room, as a failure message says it.
+struct OnScreen {
+    RECT box;
+    RECT okButton;
+    RECT screen;
+    std::wstring text;
+};
+
+OnScreen placeOf(HWND box, const std::wstring& text) {
+    OnScreen place{{}, {}, {}, text};
+    GetWindowRect(box, &place.box);
+    GetWindowRect(GetDlgItem(box, IDOK), &place.okButton);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    place.screen = monitor.rcWork;
+    return place;
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom && inner.right > inner.left && inner.bottom > inner.top;
+}
+
+std::string described(const OnScreen& place) {
+    return "box " + std::to_string(place.box.right - place.box.left) + "x" +
+           std::to_string(place.box.bottom - place.box.top) + " at " +
+           std::to_string(place.box.left) + "," + std::to_string(place.box.top) +
+           " on a screen of " + std::to_string(place.screen.right - place.screen.left) + "x" +
+           std::to_string(place.screen.bottom - place.screen.top);
+}
+
+void expectOnScreen(const OnScreen& place) {
+    EXPECT_TRUE(inside(place.box, place.screen)) << described(place);
+    EXPECT_TRUE(inside(place.okButton, place.screen)) << described(place);
+    EXPECT_TRUE(place.text.ends_with(L"\u2026")) << utf8(place.text.substr(0, 80));
+}
+
+} // namespace
+
+// 200 KB from io.dll: the box that reports it, and its OK button, lie on the screen.
+TEST(Window, AHugeFailureThatIoDllReportsFitsTheScreen) {
+    ProgramWindow program(
+        Started{.writeFailure = "Cannot write to LPT1: too long ", .writeFailureBytes = 200000});
+    PostMessageW(program.control("Command1"), BM_CLICK, 0, 0);
+    const HWND box = program.otherWindow();
+    ASSERT_NE(box, nullptr) << "awaited the error report";
+    expectOnScreen(placeOf(box, program.text(GetDlgItem(box, 0xFFFF))));
+    EXPECT_TRUE(
+        utf8(program.text(GetDlgItem(box, 0xFFFF))).starts_with("Cannot write to LPT1: too"));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.exitCode(), 1u);
+}
+
+// However long a message of the program's own, the box fits: words, and one unbroken word.
+TEST(Window, ErrorBoxFitsTheScreenWhateverTheMessage) {
+    std::string words;
+    while (words.size() < 200000) {
+        words += "too long ";
+    }
+    for (const std::string& message : {words, std::string(200000, 'x')}) {
+        const std::wstring caption = L"lptpanel error box test";
+        std::thread shown([&] { showErrorBox(nullptr, message, caption); });
+        HWND box = nullptr;
+        waitUntil([&] { return (box = FindWindowW(L"#32770", caption.c_str())) != nullptr; },
+                  30000);
+        if (!box) {
+            ADD_FAILURE() << "awaited the error box";
+            shown.detach();
+            return;
+        }
+        std::wstring text(std::size_t(GetWindowTextLengthW(GetDlgItem(box, 0xFFFF))) + 1, L'\0');
+        text.resize(std::size_t(GetDlgItemTextW(box, 0xFFFF, text.data(), int(text.size()))));
+        expectOnScreen(placeOf(box, text));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        shown.join();
+    }
 }
