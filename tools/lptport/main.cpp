@@ -63,12 +63,13 @@ std::string libraryFor(bool virtualPort) {
         const std::filesystem::path program =
             std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) {
-            throw port::PortError(lptio::Reason::LibraryMissing,
-                                  translate("Cannot reach the virtual port: the program's own "
-                                            "file is unknown (%1): mount /proc, or run "
-                                            "lptpanel-virtual's library folder first in "
-                                            "LD_LIBRARY_PATH",
-                                            error.message()));
+            throw port::PortError(
+                lptio::Reason::LibraryMissing,
+                translate("Cannot reach the virtual port: the program's own file is unknown "
+                          "(%1): mount /proc, or start lptport with "
+                          "LD_LIBRARY_PATH naming the virtual port's "
+                          "library folder",
+                          error.message()));
         }
         const std::string folder =
             (program.parent_path() / ".." / LPTPANEL_PRIVATE_LIBDIR / "virtual")
