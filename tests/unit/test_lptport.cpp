@@ -46,8 +46,6 @@ struct Case {
     int dataAfter;
 };
 
-#include "tests/unit/table_rows.h"
-
 class Lptport : public testing::Test {
 protected:
     fixture::ScratchFolder folder_;
@@ -57,6 +55,8 @@ protected:
 class LptportCommand : public Lptport, public testing::WithParamInterface<Case> {};
 
 } // namespace
+
+#include "tests/unit/table_rows.h"
 
 TEST_P(LptportCommand, DoesWhatItSaysOnThePort) {
     const Case& row = GetParam();
