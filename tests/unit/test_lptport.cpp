@@ -30,6 +30,15 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Windows writes text with CRLF line ends; the tests read them as LF.
+fixture::Run lptport(const std::vector<std::string>& arguments) {
+    fixture::Run run = fixture::lptport(arguments);
+    for (std::string* text : {&run.out, &run.err}) {
+        std::erase(*text, '\r');
+    }
+    return run;
+}
+
 std::vector<std::string> onVirtualPort(std::vector<std::string> arguments) {
     arguments.push_back("--virtual");
     return arguments;
@@ -65,7 +74,7 @@ TEST_P(LptportCommand, DoesWhatItSaysOnThePort) {
         port.setData(std::uint8_t(row.dataBefore));
         port.setStatus(std::uint8_t(row.statusBefore));
     }
-    const fixture::Run run = fixture::lptport(onVirtualPort(row.arguments));
+    const fixture::Run run = lptport(onVirtualPort(row.arguments));
     EXPECT_EQ(run.exitCode, row.exitCode) << run.all();
     if (fixture::SeparateErrors) {
         EXPECT_EQ(run.out, row.out) << run.all();
@@ -151,23 +160,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Lptport, UsageErrorsPointAtHelpAndPrintNothingElse) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{}, {"write"}, {"read", "x"}, {"--bogus"}}) {
-        const fixture::Run run = fixture::lptport(arguments);
+        const fixture::Run run = lptport(arguments);
         EXPECT_EQ(run.exitCode, 2u) << run.all();
         EXPECT_TRUE(contains(run.all(), "Try 'lptport --help'.")) << run.all();
         if (fixture::SeparateErrors) {
             EXPECT_EQ(run.out, "") << run.all();
         }
     }
-    const fixture::Run help = fixture::lptport({"--help"});
+    const fixture::Run help = lptport({"--help"});
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_EQ(help.out.rfind("Usage: lptport COMMAND [OPTION...]", 0), 0u) << help.all();
-    const fixture::Run version = fixture::lptport({"--version"});
+    const fixture::Run version = lptport({"--version"});
     EXPECT_EQ(version.exitCode, 0u);
     EXPECT_EQ(version.out.rfind("lptport ", 0), 0u) << version.all();
 }
 
 TEST_F(Lptport, StampsReadsWithTheTime) {
-    const fixture::Run run = fixture::lptport(onVirtualPort({"read", "--time"}));
+    const fixture::Run run = lptport(onVirtualPort({"read", "--time"}));
     EXPECT_EQ(run.exitCode, 0u) << run.all();
     // 2026-03-01T09:05:07.042Z 01111000 120
     ASSERT_EQ(run.out.size(), 38u) << run.out;
@@ -181,11 +190,11 @@ TEST_F(Lptport, SaysWhyThePortFailedOnOneLine) {
     fixture::setPortFolder(nullptr);
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"write", "1"}, {"read"}, {"data"}}) {
-        const fixture::Run run = fixture::lptport(onVirtualPort(arguments));
+        const fixture::Run run = lptport(onVirtualPort(arguments));
         EXPECT_EQ(run.exitCode, 1u) << run.all();
         const std::string said = fixture::SeparateErrors ? run.err : run.all();
         EXPECT_EQ(said.rfind("lptport: ", 0), 0u) << said;
-        EXPECT_EQ(said.find('\n'), said.size() - (fixture::SeparateErrors ? 1 : 2)) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         if (fixture::SeparateErrors) {
             EXPECT_EQ(run.out, "");
         }

@@ -209,7 +209,7 @@ std::string isoTime(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::time_t(floor<std::chrono::seconds>(milliseconds).count());
     std::tm utc{};
 #ifdef _WIN32
-    gmtime_s(&utc, &seconds);
+    utc = *std::gmtime(&seconds); // gmtime_s is not in XP's msvcrt
 #else
     gmtime_r(&seconds, &utc);
 #endif
