@@ -35,6 +35,11 @@ if [ -n "$bench" ]; then
     echo "${LPTPANEL_BENCH_ROUNDS:-1} ${LPTPANEL_BENCH_ARGS:---benchmark_min_time=0.01}" \
         >"$root/opt/lptpanel/bench-args"
 fi
+# ---- lptport, when given, beside hw_checks, as installed beside lptpanel.
+if [ -n "${LPTPANEL_GUEST_LPTPORT:-}" ]; then
+    cp "$LPTPANEL_GUEST_LPTPORT" "$root/opt/lptpanel/bin/lptport"
+fi
+# ---- end of lptport's block
 for binary in "$root"/opt/lptpanel/bin/* "$root/opt/lptpanel/lib/lptpanel/libio.so"; do
     for library in $(ldd "$binary" | grep -o '/[^ ]*' | grep -v "^$root"); do
         mkdir -p "$root$(dirname "$library")"
