@@ -84,17 +84,24 @@ std::string libraryFor(bool virtualPort) {
 }
 
 int write(const Options& options, port::PortLibrary& port, Interruption& interruption) {
-    const Schedule schedule{Clock::now(), options.every};
+    Schedule schedule{Clock::now(), options.every};
     std::uint64_t n = 0;
     std::uint64_t late = 0;
     const auto writeAll = [&] {
         for (std::uint64_t round = 0; !options.repeat || round < *options.repeat; ++round) {
             for (const std::uint8_t value : options.values) {
-                if (n > 0 && (!interruption.sleepUntil(schedule.due(n)) || interruption.asked())) {
+                // Behind time nothing waits: every 256th write looks for Ctrl+C, a
+                // system call that would otherwise cost a fifth of the top speed.
+                if (n > 0 && (!interruption.sleepUntil(schedule.due(n)) ||
+                              (n % 256 == 0 && interruption.asked()))) {
                     return;
                 }
                 late += schedule.late(n, Clock::now());
                 port.PortOut(port::DataPort, value);
+                if (n == 0) {
+                    // From the first write on: its call also loaded the port library.
+                    schedule.start = Clock::now();
+                }
                 ++n;
             }
         }
