@@ -60,6 +60,21 @@ lptport_checks() {
     grep -q "group lp" /tmp/outsider
     expect "its message names group lp" "$?" 0
     expect "the data register keeps its byte" "$(register 888)" 90
+
+    # A write as a process of its own, as root, against lptport doing nothing and
+    # against outb (raw port instructions after iopl): figures, never checks.
+    if [ -x /opt/lptpanel/bin/bench_lptport ]; then
+        rounds=$(cat /opt/lptpanel/lptport-bench-rounds)
+        if [ -x /opt/lptpanel/bin/outb ]; then
+            set -- -- /opt/lptpanel/bin/outb 0x378 0xA5
+            echo "# lptport bench: spawn_2 is outb 0x378 0xA5"
+        else
+            set --
+            echo "# lptport bench: no outb on the host (Debian's ioport): without it"
+        fi
+        bench_lptport spawn "$rounds" "$lptport" --version -- "$lptport" write 0xA5 "$@" |
+            sed 's/^/# lptport bench: /'
+    fi
 }
 # ---- end of lptport's block
 
