@@ -47,10 +47,17 @@ lptport_checks() {
     waiter=$!
     # Once it holds the port it is looking at BUSY.
     tries=0
-    until ls -l /proc/[0-9]*/fd 2>/dev/null | grep -q parport0 || [ $tries -ge 500 ]; do
+    holds_port() {
+        for fd in /proc/[0-9]*/fd/*; do
+            [ "$(readlink "$fd" 2>/dev/null)" = /dev/parport0 ] && return 0
+        done
+        return 1
+    }
+    until holds_port || [ $tries -ge 500 ]; do
         usleep 20000
         tries=$((tries + 1))
     done
+    holds_port || echo "not ok - lptport: wait holds the port"
     set_register 890 13
     wait "$waiter"
     expect "wait ends when the test sets BUSY high" "$?" 0
