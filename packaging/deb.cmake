@@ -53,7 +53,11 @@ through the kernel's ppdev driver.
 
 Machines without a parallel port run the same program on a virtual port
 (lptpanel-virtual), whose lines the lptsim command shows and sets, and
-the lptboard window shows as lamps and sets with switches.")
+the lptboard window shows as lamps and sets with switches.
+
+The lptport command drives the same port from a shell or a script: it
+writes bytes and timed sequences to the data lines, reads and watches the
+status lines, waits for a switch and sends trigger pulses.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -61,7 +65,7 @@ set(CPACK_STRIP_FILES ON)
 # Stripped as Debian's dh_strip does, also without the .comment and .note sections,
 # which only name the compiler. Runs after the binaries' own install rules.
 set(stripped bin/$<TARGET_FILE_NAME:lptpanel> bin/$<TARGET_FILE_NAME:lptsim>
-    bin/$<TARGET_FILE_NAME:lptboard>
+    bin/$<TARGET_FILE_NAME:lptboard> bin/$<TARGET_FILE_NAME:lptport>
     ${LPTPANEL_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:io>
     ${LPTPANEL_PRIVATE_LIBDIR}/virtual/$<TARGET_FILE_NAME:io_virtual_library>)
 install(CODE "

@@ -88,9 +88,11 @@ LibraryHandle loadLibrary(const std::string& fileName) {
     }
     // Without the flags (XP, Vista, 7 without KB2533623, which would also say
     // ERROR_INVALID_PARAMETER): the same two folders, by full path.
-    if (!module && error == ERROR_INVALID_PARAMETER &&
-        wideName.find_first_of(L"\\/:") == std::wstring::npos) {
-        module = loadFromProgramOrSystemFolder(wideName);
+    if (!module && error == ERROR_INVALID_PARAMETER) {
+        // A full path (lptport --virtual) is taken as it stands, its imports beside it.
+        module = wideName.find_first_of(L"\\/:") == std::wstring::npos
+                     ? loadFromProgramOrSystemFolder(wideName)
+                     : LoadLibraryExW(wideName.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         error = GetLastError();
     }
     SetErrorMode(previousMode);

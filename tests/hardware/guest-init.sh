@@ -17,6 +17,74 @@ load_drivers() {
     done
 }
 
+# ---- lptport on the emulated port: its own block, run as a user in group lp
+# and as one outside it. /dev/port is the test's independent path to the
+# registers. QEMU's port sets its status to BUSY, ACK, SELECT and ERROR
+# (11011000) when INIT goes low, and clears BUSY when STROBE goes high.
+lptport_checks() {
+    lptport=/opt/lptpanel/bin/lptport
+    [ -x "$lptport" ] || return 0
+    expect() { # what, got, wanted
+        if [ "$2" = "$3" ]; then echo "ok - lptport: $1"; else echo "not ok - lptport: $1: got '$2', wanted '$3'"; fi
+    }
+    register() { dd if=/dev/port bs=1 skip="$1" count=1 2>/dev/null | od -An -tu1 | tr -d ' '; }
+    set_register() {
+        # shellcheck disable=SC2059 # the format is the byte, in octal
+        printf "\\$(printf %o "$2")" | dd of=/dev/port bs=1 seek="$1" count=1 conv=notrunc 2>/dev/null
+    }
+    as() { user=$1; shift; su "$user" -c "$*"; }
+
+    as member "$lptport write 0x5A"
+    expect "write as a member of group lp exits 0" "$?" 0
+    expect "its byte is on the data register" "$(register 888)" 90
+    expect "data reads it back" "$(as member "$lptport data")" "01011010 90"
+    set_register 890 8
+    set_register 890 12
+    expect "read prints the status register" "$(as member "$lptport read")" "11011000 216"
+    as member "$lptport wait busy high --timeout 200ms" 2>/dev/null
+    expect "wait does not end while BUSY is low" "$?" 1
+    as member "$lptport wait busy high --timeout 60s" &
+    waiter=$!
+    # Once it holds the port it is looking at BUSY.
+    tries=0
+    holds_port() {
+        for fd in /proc/[0-9]*/fd/*; do
+            [ "$(readlink "$fd" 2>/dev/null)" = /dev/parport0 ] && return 0
+        done
+        return 1
+    }
+    until holds_port || [ $tries -ge 500 ]; do
+        usleep 20000
+        tries=$((tries + 1))
+    done
+    holds_port || echo "not ok - lptport: wait holds the port"
+    set_register 890 13
+    wait "$waiter"
+    expect "wait ends when the test sets BUSY high" "$?" 0
+    as outsider "$lptport write 1" 2>/tmp/outsider
+    expect "write outside group lp exits 1" "$?" 1
+    expect "its message is one line" "$(wc -l </tmp/outsider)" 1
+    grep -q "group lp" /tmp/outsider
+    expect "its message names group lp" "$?" 0
+    expect "the data register keeps its byte" "$(register 888)" 90
+
+    # A write as a process of its own, as root, against lptport doing nothing and
+    # against outb (raw port instructions after iopl): figures, never checks.
+    if [ -x /opt/lptpanel/bin/bench_lptport ]; then
+        rounds=$(cat /opt/lptpanel/lptport-bench-rounds)
+        if [ -x /opt/lptpanel/bin/outb ]; then
+            set -- -- /opt/lptpanel/bin/outb 0x378 0xA5
+            echo "# lptport bench: spawn_2 is outb 0x378 0xA5"
+        else
+            set --
+            echo "# lptport bench: no outb on the host (Debian's ioport): without it"
+        fi
+        bench_lptport spawn "$rounds" "$lptport" --version -- "$lptport" write 0xA5 "$@" |
+            sed 's/^/# lptport bench: /'
+    fi
+}
+# ---- end of lptport's block
+
 case "$scenario" in
 port)
     load_drivers
@@ -55,6 +123,8 @@ port)
     kill "$contender" 2>/dev/null
     wait "$contender" 2>/dev/null
     hw_checks data-is 0x66
+
+    lptport_checks
 
     if [ -x /opt/lptpanel/bin/bench_port_calls ]; then
         # Raw and library in turns, each in a process of its own: the library

@@ -35,6 +35,20 @@ if [ -n "$bench" ]; then
     echo "${LPTPANEL_BENCH_ROUNDS:-1} ${LPTPANEL_BENCH_ARGS:---benchmark_min_time=0.01}" \
         >"$root/opt/lptpanel/bench-args"
 fi
+# ---- lptport, when given, beside hw_checks, as installed beside lptpanel.
+if [ -n "${LPTPANEL_GUEST_LPTPORT:-}" ]; then
+    cp "$LPTPANEL_GUEST_LPTPORT" "$root/opt/lptpanel/bin/lptport"
+    # Its process benchmark, briefly unless LPTPANEL_LPTPORT_BENCH_ROUNDS asks for more,
+    # against Debian's outb (ioport) when the host has it.
+    if [ -n "${LPTPANEL_GUEST_LPTPORT_BENCH:-}" ]; then
+        cp "$LPTPANEL_GUEST_LPTPORT_BENCH" "$root/opt/lptpanel/bin/bench_lptport"
+        echo "${LPTPANEL_LPTPORT_BENCH_ROUNDS:-3}" >"$root/opt/lptpanel/lptport-bench-rounds"
+        if command -v outb >/dev/null; then
+            cp "$(command -v outb)" "$root/opt/lptpanel/bin/outb"
+        fi
+    fi
+fi
+# ---- end of lptport's block
 for binary in "$root"/opt/lptpanel/bin/* "$root/opt/lptpanel/lib/lptpanel/libio.so"; do
     for library in $(ldd "$binary" | grep -o '/[^ ]*' | grep -v "^$root"); do
         mkdir -p "$root$(dirname "$library")"

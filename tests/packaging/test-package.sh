@@ -28,7 +28,7 @@ installed_checks() { # deb
     local deb=$1
     trap 'apt remove --purge lptpanel >/dev/null 2>&1 || true' EXIT
     apt install --no-install-recommends "$deb" >/dev/null
-    for file in /usr/bin/lptpanel /usr/bin/lptsim /usr/bin/lptpanel-virtual \
+    for file in /usr/bin/lptpanel /usr/bin/lptsim /usr/bin/lptpanel-virtual /usr/bin/lptport \
         /usr/lib/lptpanel/libio.so /usr/lib/lptpanel/virtual/libio.so \
         /usr/share/applications/org.lptpanel.lptpanel.desktop \
         /usr/share/metainfo/org.lptpanel.lptpanel.metainfo.xml \
@@ -54,10 +54,13 @@ installed_checks() { # deb
         wait "$program" 2>/dev/null || true
         echo "$reads" >"$runtime/reads"
         lptsim >"$runtime/registers"
+        lptport write 0xA5 --virtual && lptport data --virtual >"$runtime/lptport"
     )
     reads=$(cat "$runtime/reads")
     check "the installed program polls the virtual port ($reads status reads)" test "$reads" -ge 3
     check "starting it wrote nothing to the data lines" grep -q '^data       0 ' "$runtime/registers"
+    check "the installed lptport writes the virtual port and reads it back" \
+        grep -qx '10100101 165' "$runtime/lptport"
 
     # The real port's library is found beside the executable, whatever the machine has.
     QT_QPA_PLATFORM=offscreen LD_DEBUG=libs timeout 3 lptpanel >/dev/null 2>"$runtime/loader.log" || true
@@ -72,12 +75,12 @@ installed_checks() { # deb
     check "the installed messages speak Spanish where the locale asks for no language" \
         sh -c 'env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C lptsim bogus 2>&1 | grep -q "orden desconocida"'
     check "man finds the installed pages" \
-        sh -c 'for page in lptpanel lptpanel-virtual lptsim; do man -w "$page" >/dev/null || exit; done'
+        sh -c 'for page in lptpanel lptpanel-virtual lptsim lptport; do man -w "$page" >/dev/null || exit; done'
 
     apt remove --purge lptpanel >/dev/null
     trap - EXIT
     check "removing the package leaves nothing behind" \
-        sh -c '! test -e /usr/bin/lptpanel && ! test -e /usr/lib/lptpanel && ! test -e /usr/bin/lptsim && ! test -e /usr/share/doc/lptpanel'
+        sh -c '! test -e /usr/bin/lptpanel && ! test -e /usr/lib/lptpanel && ! test -e /usr/bin/lptsim && ! test -e /usr/bin/lptport && ! test -e /usr/share/doc/lptpanel'
 }
 
 if [ "${1:-}" = --installed ]; then

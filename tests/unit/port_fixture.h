@@ -76,6 +76,8 @@ struct Run {
     std::string all() const { return out + err; }
 };
 Run lptsim(const std::vector<std::string>& arguments);
+// lptport, the same way.
+Run lptport(const std::vector<std::string>& arguments);
 
 // Which file the path names, as its file system tells files apart.
 std::uint64_t fileIdentity(const std::string& path);

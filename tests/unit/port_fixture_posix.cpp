@@ -95,8 +95,10 @@ int runCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Each argument quoted for sh, so that any byte of it reaches lptsim as it is.
-Run lptsim(const std::vector<std::string>& arguments) {
+namespace {
+
+// Each argument quoted for sh, so that any byte of it reaches the program as it is.
+Run runProgram(const char* program, const std::vector<std::string>& arguments) {
     const auto quoted = [](const std::string& word) {
         std::string text = "'";
         for (const char c : word) {
@@ -106,7 +108,7 @@ Run lptsim(const std::vector<std::string>& arguments) {
     };
     std::string errors = std::filesystem::temp_directory_path().string() + "/lptsim-errors-XXXXXX";
     const int errorFile = mkstemp(errors.data());
-    std::string command = quoted(LPTSIM_PATH);
+    std::string command = quoted(program);
     for (const std::string& argument : arguments) {
         command += " " + quoted(argument);
     }
@@ -126,6 +128,16 @@ Run lptsim(const std::vector<std::string>& arguments) {
         unlink(errors.c_str());
     }
     return run;
+}
+
+} // namespace
+
+Run lptsim(const std::vector<std::string>& arguments) {
+    return runProgram(LPTSIM_PATH, arguments);
+}
+
+Run lptport(const std::vector<std::string>& arguments) {
+    return runProgram(LPTPORT_PATH, arguments);
 }
 
 std::uint64_t fileIdentity(const std::string& path) {

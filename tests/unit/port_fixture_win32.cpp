@@ -136,14 +136,26 @@ int runCommand(const std::string& command) {
     return int(runProcess(L"cmd /c " + wide(command)).exitCode);
 }
 
+namespace {
+
 // Each argument quoted as Windows programs split their command line.
-Run lptsim(const std::vector<std::string>& arguments) {
-    std::wstring line = L"\"" + programFolder() + wide(LPTSIM_EXE) + L"\"";
+Run runProgram(const char* program, const std::vector<std::string>& arguments) {
+    std::wstring line = L"\"" + programFolder() + wide(program) + L"\"";
     for (const std::string& argument : arguments) {
         line += L" \"" + wide(argument) + L"\"";
     }
     const ProcessRun run = runProcess(line);
     return {run.exitCode, run.output, {}};
+}
+
+} // namespace
+
+Run lptsim(const std::vector<std::string>& arguments) {
+    return runProgram(LPTSIM_EXE, arguments);
+}
+
+Run lptport(const std::vector<std::string>& arguments) {
+    return runProgram(LPTPORT_EXE, arguments);
 }
 
 std::uint64_t fileIdentity(const std::string& path) {

@@ -79,3 +79,14 @@ drives_installed_program() {
     check "Alt+S ends the program with status 0" test "$status" -eq 0
     check "Alt+S writes 0" data_is 0
 }
+
+# drives_installed_lptport WINDOWS_FOLDER: its lptport.exe writes the virtual
+# port and reads it back, as lptsim sees it.
+drives_installed_lptport() {
+    local installed=$1
+    lptport() { run "$installed\\lptport.exe" "$@" | tr -d '\r'; }
+    check "the installed lptport writes the virtual port" \
+        test "$(lptport write 0xA5 --virtual; lptport data --virtual)" = "10100101 165"
+    sees_it() { run "$installed\\virtual\\lptsim.exe" | tr -d '\r' | grep -q '^data *165 '; }
+    check "lptsim sees what it wrote" sees_it
+}

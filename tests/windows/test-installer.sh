@@ -35,6 +35,7 @@ shows_icon() {
 check "Apps shows the program's icon" shows_icon
 
 drives_installed_program "$installed"
+drives_installed_lptport "$installed"
 
 check "the uninstaller runs silently" run "$folder/Uninstall.exe" /S
 # It runs from a copy of itself and returns at once.

@@ -55,6 +55,7 @@ check "lptsim's entry opens it watching the data lines" \
     <(msiinfo export "$msi" Shortcut | tr -d '\r')
 
 drives_installed_program 'C:\Program Files\lptpanel'
+drives_installed_lptport 'C:\Program Files\lptpanel'
 
 removed() { [ ! -e "$folder" ] && no_menu && ! registered "$1"; }
 check "msiexec /x /qn uninstalls it" msiexec /x "$msi"

@@ -19,11 +19,11 @@ namespace {
 // two-core machine takes seconds for that.
 constexpr DWORD Deadline = 60000;
 
-std::wstring lptsimCommand(const wchar_t* arguments) {
+std::wstring programCommand(const char* program, const wchar_t* arguments) {
     wchar_t self[MAX_PATH];
     std::wstring folder(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
     folder.resize(folder.find_last_of(L'\\') + 1);
-    return L"\"" + folder + lptio::wideFromUtf8(LPTSIM_EXE) + L"\" " + arguments;
+    return L"\"" + folder + lptio::wideFromUtf8(program) + L"\" " + arguments;
 }
 
 // Swallows the Ctrl+C that ends lptsim watch, which reaches this process too.
@@ -90,17 +90,18 @@ private:
     HANDLE handle_;
 };
 
-// lptsim running with the screen buffer as its console output.
+// A console program (lptsim unless told) running with the screen buffer as its console output.
 class ConsoleRun {
 public:
-    ConsoleRun(const ScreenBuffer& screen, const wchar_t* arguments) {
+    ConsoleRun(const ScreenBuffer& screen, const wchar_t* arguments,
+               const char* program = LPTSIM_EXE) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = screen.handle();
         startup.hStdError = screen.handle();
-        std::wstring line = lptsimCommand(arguments);
+        std::wstring line = programCommand(program, arguments);
         started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process_);
     }
@@ -175,6 +176,7 @@ struct Case {
     const wchar_t* arguments;
     DWORD exitCode;
     const wchar_t* lines; // the screen's text, the port's file at %F
+    const char* program = LPTSIM_EXE;
 };
 
 class ConsoleCommand : public ConsoleTest, public testing::WithParamInterface<Case> {};
@@ -187,7 +189,7 @@ TEST_P(ConsoleCommand, ShowsItsTextWhole) {
     if (const std::size_t at = expected.find(L"%F"); at != std::wstring::npos) {
         expected.replace(at, 2, portFile_);
     }
-    const ConsoleRun run(screen_, given.arguments);
+    const ConsoleRun run(screen_, given.arguments, given.program);
     ASSERT_TRUE(run.started()) << "error " << GetLastError();
     EXPECT_EQ(run.exitCode(), given.exitCode) << shown(screen_.text());
     EXPECT_EQ(shown(screen_.text()), shown(expected));
@@ -242,3 +244,50 @@ INSTANTIATE_TEST_SUITE_P(Lptsim, ConsoleLamps,
                          testing::Values(Lamps{437, L'\u2588', L'\u00B7'},
                                          Lamps{850, L'\u2588', L'\u00B7'},
                                          Lamps{1252, L'#', L'.'}));
+
+// lptport's messages and lines in the console, in Spanish with its accents.
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, ConsoleCommand,
+    testing::Values(Case{L"read --virtual", 0, L"01111000 120", LPTPORT_EXE},
+                    Case{L"write 1 --every 5 --virtual", 2,
+                         L"lptport: '5' no es una duraci\u00F3n: da un n\u00FAmero y su unidad, "
+                         L"como 100ms, 30s o 1m\nPrueba 'lptport --help'.",
+                         LPTPORT_EXE},
+                    Case{L"wait busy low --timeout 0 --virtual", 1,
+                         L"lptport: la patilla 11 (busy) no pas\u00F3 a low antes de agotarse el "
+                         L"tiempo",
+                         LPTPORT_EXE}));
+
+struct Ending {
+    const wchar_t* arguments;
+    int dataAfter; // -1: the value the command had on the lines
+};
+
+class ConsoleEnding : public ConsoleTest, public testing::WithParamInterface<Ending> {};
+
+// Ctrl+C ends lptport where it waits: the data lines stay, or --reset writes 0.
+TEST_P(ConsoleEnding, LeavesTheDataLinesOrResetsThem) {
+    lptio::VirtualPort port(lptio::utf8FromWide(portFile_));
+    ASSERT_TRUE(SetConsoleCtrlHandler(ignoreControlC, TRUE));
+    const ConsoleRun run(screen_, GetParam().arguments, LPTPORT_EXE);
+    ASSERT_TRUE(run.started()) << "error " << GetLastError();
+    const DWORD start = GetTickCount();
+    while (port.data() != 0x81 && port.data() != 0x42 && GetTickCount() - start < Deadline) {
+    }
+    ASSERT_TRUE(port.data() == 0x81 || port.data() == 0x42) << shown(screen_.text());
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
+    EXPECT_EQ(run.exitCode(), 0u) << shown(screen_.text());
+    SetConsoleCtrlHandler(ignoreControlC, FALSE);
+    const int after = port.data();
+    if (GetParam().dataAfter < 0) {
+        EXPECT_TRUE(after == 0x81 || after == 0x42) << after;
+    } else {
+        EXPECT_EQ(after, GetParam().dataAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, ConsoleEnding,
+    testing::Values(Ending{L"write 0x81 0x42 --every 5ms --repeat forever --virtual", -1},
+                    Ending{L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
+                    Ending{L"pulse 0x42 --for 1m --virtual", 0x42}));

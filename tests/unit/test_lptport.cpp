@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: MIT
+// lptport as its users run it, on the virtual port (--virtual) of a folder of
+// the test's own, on both systems; what it leaves is read from the port's file.
+#include "io/virtual/virtual_port.h"
+#include "tests/unit/port_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+extern char** environ;
+#endif
+
+using lptio::VirtualPort;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Windows writes text with CRLF line ends; the tests read them as LF.
+fixture::Run lptport(const std::vector<std::string>& arguments) {
+    fixture::Run run = fixture::lptport(arguments);
+    for (std::string* text : {&run.out, &run.err}) {
+        std::erase(*text, '\r');
+    }
+    return run;
+}
+
+std::vector<std::string> onVirtualPort(std::vector<std::string> arguments) {
+    arguments.push_back("--virtual");
+    return arguments;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int dataBefore;
+    int statusBefore;
+    unsigned long exitCode;
+    std::string out; // all of standard output
+    std::string err; // a part of standard error
+    int dataAfter;
+};
+
+class Lptport : public testing::Test {
+protected:
+    fixture::ScratchFolder folder_;
+    void SetUp() override { fixture::setPortFolder(folder_.path().c_str()); }
+};
+
+class LptportCommand : public Lptport, public testing::WithParamInterface<Case> {};
+
+} // namespace
+
+#include "tests/unit/table_rows.h"
+
+TEST_P(LptportCommand, DoesWhatItSaysOnThePort) {
+    const Case& row = GetParam();
+    {
+        VirtualPort port;
+        port.setData(std::uint8_t(row.dataBefore));
+        port.setStatus(std::uint8_t(row.statusBefore));
+    }
+    const fixture::Run run = lptport(onVirtualPort(row.arguments));
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.all();
+    if (fixture::SeparateErrors) {
+        EXPECT_EQ(run.out, row.out) << run.all();
+        EXPECT_TRUE(contains(run.err, row.err)) << run.all();
+        EXPECT_EQ(run.err.empty(), row.err.empty()) << run.all();
+    } else {
+        EXPECT_TRUE(contains(run.all(), row.out + row.err)) << run.all();
+    }
+    EXPECT_EQ(int(VirtualPort().data()), row.dataAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, LptportCommand,
+    testing::Values(
+        Case{"write_binary", {"write", "10100101"}, 0, 0x78, 0, "", "", 0xA5},
+        Case{"write_decimal", {"write", "165"}, 0, 0x78, 0, "", "", 0xA5},
+        Case{"write_hex", {"write", "0xa5"}, 0, 0x78, 0, "", "", 0xA5},
+        Case{"sequence_ends_on_its_last",
+             {"write", "1", "2", "4", "--repeat", "3"},
+             0,
+             0x78,
+             0,
+             "",
+             "",
+             4},
+        Case{"spaced_sequence", {"write", "8", "16", "--every", "1ms"}, 0, 0x78, 0, "", "", 16},
+        Case{"reset_at_the_end", {"write", "1", "2", "--reset"}, 0x11, 0x78, 0, "", "", 0},
+        Case{"data", {"data"}, 0x5A, 0x78, 0, "01011010 90\n", "", 0x5A},
+        Case{"read", {"read"}, 0, 0x78, 0, "01111000 120\n", "", 0},
+        Case{"read_as_the_register_has_it", {"read"}, 0, 0x87, 0, "10000111 135\n", "", 0},
+        Case{"pulse_puts_back", {"pulse", "255", "--for", "5ms"}, 0x11, 0x78, 0, "", "", 0x11},
+        Case{"pulse_with_reset",
+             {"pulse", "255", "--for", "1ms", "--reset"},
+             0x11,
+             0x78,
+             0,
+             "",
+             "",
+             0},
+        // BUSY reads inverted: bit 7 at 0 is a high line.
+        Case{"wait_busy_high", {"wait", "busy", "high"}, 0, 0x78, 0, "", "", 0},
+        Case{"wait_busy_low", {"wait", "11", "low"}, 0, 0xF8, 0, "", "", 0},
+        Case{"wait_error_low", {"wait", "error", "low"}, 0, 0x70, 0, "", "", 0},
+        Case{"wait_times_out",
+             {"wait", "busy", "low", "--timeout", "20ms"},
+             0,
+             0x78,
+             1,
+             "",
+             "lptport: pin 11 (busy) did not go low before the timeout\n",
+             0},
+        Case{"wait_at_once",
+             {"wait", "15", "low", "--timeout", "0"},
+             0,
+             0x78,
+             1,
+             "",
+             "pin 15 (error) did not go low",
+             0},
+        Case{"unknown_command",
+             {"blink"},
+             3,
+             0x78,
+             2,
+             "",
+             "lptport: unknown command 'blink'\nTry 'lptport --help'.\n",
+             3},
+        Case{"no_byte", {"write", "256"}, 3, 0x78, 2, "", "'256' is no byte", 3},
+        Case{
+            "no_duration", {"write", "1", "--every", "5"}, 3, 0x78, 2, "", "'5' is no duration", 3},
+        Case{"no_pin", {"wait", "14", "high"}, 3, 0x78, 2, "", "'14' is no status pin", 3},
+        Case{"no_level", {"wait", "ack", "on"}, 3, 0x78, 2, "", "'on' is no level", 3},
+        Case{"pulse_without_time", {"pulse", "1"}, 3, 0x78, 2, "", "pulse needs --for", 3},
+        Case{"wrong_option",
+             {"read", "--repeat", "2"},
+             3,
+             0x78,
+             2,
+             "",
+             "--repeat does not go with read",
+             3}));
+
+TEST_F(Lptport, UsageErrorsPointAtHelpAndPrintNothingElse) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"write"}, {"read", "x"}, {"--bogus"}}) {
+        const fixture::Run run = lptport(arguments);
+        EXPECT_EQ(run.exitCode, 2u) << run.all();
+        EXPECT_TRUE(contains(run.all(), "Try 'lptport --help'.")) << run.all();
+        if (fixture::SeparateErrors) {
+            EXPECT_EQ(run.out, "") << run.all();
+        }
+    }
+    const fixture::Run help = lptport({"--help"});
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_EQ(help.out.rfind("Usage: lptport COMMAND [OPTION...]", 0), 0u) << help.all();
+    const fixture::Run version = lptport({"--version"});
+    EXPECT_EQ(version.exitCode, 0u);
+    EXPECT_EQ(version.out.rfind("lptport ", 0), 0u) << version.all();
+}
+
+TEST_F(Lptport, StampsReadsWithTheTime) {
+    const fixture::Run run = lptport(onVirtualPort({"read", "--time"}));
+    EXPECT_EQ(run.exitCode, 0u) << run.all();
+    // 2026-03-01T09:05:07.042Z 01111000 120
+    ASSERT_EQ(run.out.size(), 38u) << run.out;
+    EXPECT_EQ(run.out.substr(10, 1), "T");
+    EXPECT_EQ(run.out.substr(19, 1), ".");
+    EXPECT_EQ(run.out.substr(23), "Z 01111000 120\n");
+}
+
+// A port that fails: exit status 1 and the port's own message, on one line.
+TEST_F(Lptport, SaysWhyThePortFailedOnOneLine) {
+    fixture::setPortFolder(nullptr);
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"write", "1"}, {"read"}, {"data"}}) {
+        const fixture::Run run = lptport(onVirtualPort(arguments));
+        EXPECT_EQ(run.exitCode, 1u) << run.all();
+        const std::string said = fixture::SeparateErrors ? run.err : run.all();
+        EXPECT_EQ(said.rfind("lptport: ", 0), 0u) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+        if (fixture::SeparateErrors) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+#if !defined(_WIN32)
+
+namespace {
+
+// Only catches a hang.
+constexpr std::uint64_t DeadlineMs = 30000;
+
+bool waitFor(const std::function<bool()>& state) {
+    for (const std::uint64_t end = fixture::milliseconds() + DeadlineMs;
+         fixture::milliseconds() < end;) {
+        if (state()) {
+            return true;
+        }
+    }
+    return state();
+}
+
+// lptport running in the background, its standard output on a pipe.
+class Running {
+public:
+    explicit Running(const std::vector<std::string>& arguments) {
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        std::vector<std::string> words = onVirtualPort(arguments);
+        words.insert(words.begin(), LPTPORT_PATH);
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const int failed =
+            posix_spawn(&pid_, LPTPORT_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        output_ = pipeEnds[0];
+        fcntl(output_, F_SETFL, O_NONBLOCK);
+        if (failed) {
+            throw std::runtime_error("cannot start lptport");
+        }
+    }
+    ~Running() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(output_);
+    }
+    void signal(int number) { kill(pid_, number); }
+    // Its exit status once it ended, or -1 when it has not before the deadline.
+    int exitStatus() {
+        int status = 0;
+        ended_ = ended_ || waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        return ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What it wrote on standard output so far.
+    const std::string& output() {
+        char buffer[256];
+        for (ssize_t got; (got = read(output_, buffer, sizeof buffer)) > 0;) {
+            output_text_.append(buffer, std::size_t(got));
+        }
+        return output_text_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    bool ended_ = false;
+    std::string output_text_;
+};
+
+struct Ending {
+    const char* name;
+    std::vector<std::string> arguments;
+    int signal;
+    int dataAfter; // -1: the value the command had on the lines
+};
+
+class LptportEnding : public Lptport, public testing::WithParamInterface<Ending> {};
+
+} // namespace
+
+// Ctrl+C and SIGTERM leave the data lines as they are; --reset writes 0.
+TEST_P(LptportEnding, LeavesTheLinesOrResetsThem) {
+    const Ending& row = GetParam();
+    VirtualPort port;
+    Running lptport(row.arguments);
+    ASSERT_TRUE(waitFor([&] { return port.data() == 0x81 || port.data() == 0x42; }));
+    lptport.signal(row.signal);
+    ASSERT_EQ(lptport.exitStatus(), 0);
+    const std::uint8_t after = port.data();
+    if (row.dataAfter < 0) {
+        EXPECT_TRUE(after == 0x81 || after == 0x42) << int(after);
+    } else {
+        EXPECT_EQ(int(after), row.dataAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, LptportEnding,
+    testing::Values(
+        Ending{"sequence_sigint",
+               {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever"},
+               SIGINT,
+               -1},
+        Ending{"sequence_sigterm",
+               {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever"},
+               SIGTERM,
+               -1},
+        Ending{"sequence_reset",
+               {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever", "--reset"},
+               SIGTERM,
+               0},
+        Ending{"slow_sequence_sigint", {"write", "0x81", "0x42", "--every", "1m"}, SIGINT, 0x81},
+        Ending{"pulse_sigint", {"pulse", "0x42", "--for", "1m"}, SIGINT, 0x42},
+        Ending{"pulse_reset", {"pulse", "0x42", "--for", "1m", "--reset"}, SIGINT, 0}));
+
+// Each value of a spaced sequence reaches the port, in order.
+TEST_F(Lptport, WritesASequenceInOrder) {
+    VirtualPort port;
+    Running lptport({"write", "1", "2", "4", "8", "16", "32", "64", "128", "--every", "200ms"});
+    std::vector<int> seen;
+    const auto ended = [&] {
+        const int data = port.data();
+        if (data != 0 && (seen.empty() || seen.back() != data)) {
+            seen.push_back(data);
+        }
+        return seen.size() == 8;
+    };
+    ASSERT_TRUE(waitFor(ended));
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 128}));
+    EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+// read --watch: a line at first, then one at each change, until Ctrl+C.
+TEST_F(Lptport, WatchesTheStatusLines) {
+    VirtualPort port;
+    Running lptport({"read", "--watch", "--every", "1ms"});
+    ASSERT_TRUE(waitFor([&] { return lptport.output() == "01111000 120\n"; })) << lptport.output();
+    port.setStatus(0x80);
+    ASSERT_TRUE(waitFor([&] { return lptport.output() == "01111000 120\n10000000 128\n"; }))
+        << lptport.output();
+    lptport.signal(SIGINT);
+    EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+// wait ends when the test changes the line, not before.
+TEST_F(Lptport, WaitsForTheLineToChange) {
+    VirtualPort port;
+    const std::uint32_t readsBefore = port.statusReads();
+    Running lptport({"wait", "error", "low"});
+    ASSERT_TRUE(waitFor([&] { return port.statusReads() > readsBefore + 2; }));
+    port.setStatus(0x70);
+    EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+#endif
