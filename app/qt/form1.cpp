@@ -168,6 +168,16 @@ void Form1::setText(ControlId control, std::u16string_view text) {
     }
 }
 
+// Escaped rich text: a reason that holds markup shows as written, and a long
+// one wraps, as only rich tooltips do.
+void Form1::setNote(ControlId box, const std::string& note) {
+    const QString text = QString::fromStdString(note);
+    widget(box).setToolTip(text.isEmpty() ? QString()
+                                          : QStringLiteral("<p>") + text.toHtmlEscaped() +
+                                                QStringLiteral("</p>"));
+    widget(box).setAccessibleDescription(text);
+}
+
 void Form1::stopTimer() {
     timer1_->stop();
 }

@@ -257,6 +257,8 @@ void Form1Window::setText(ControlId control, std::u16string_view text) {
     SetWindowTextW(this->control(control), toWide(text).c_str());
 }
 
+void Form1Window::setNote(ControlId, const std::string&) {}
+
 void Form1Window::stopTimer() {
     KillTimer(window_, Timer1);
 }

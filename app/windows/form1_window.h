@@ -62,6 +62,7 @@ private:
     // The view the core drives.
     std::u16string text(form::ControlId control) const override;
     void setText(form::ControlId control, std::u16string_view text) override;
+    void setNote(form::ControlId box, const std::string& note) override;
     void stopTimer() override;
     void entryEditsDone() override {} // an edit control's undo holds one step only
     void reportFailure(const std::string& message) override;
