@@ -9,6 +9,8 @@
 #include "text/windows_error.h"
 #include "text/windows_text.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -168,6 +170,22 @@ void Form1Window::createControls(const Layout& layout) {
         }
     }
     stackControls();
+    createNotes();
+}
+
+void Form1Window::createNotes() {
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+    if (!tooltip_) {
+        failToOpen("CreateWindowExW");
+    }
+    // A long reason wraps, about as wide as the window.
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, dpi::ofWindow(window_), 96));
+    for (const ControlId box : {ControlId::Text2, ControlId::Text3}) {
+        described_[form::indexOf(box)].emplace(control(box));
+    }
 }
 
 // The frames' children are drawn as the window's, so that every control
@@ -257,7 +275,20 @@ void Form1Window::setText(ControlId control, std::u16string_view text) {
     SetWindowTextW(this->control(control), toWide(text).c_str());
 }
 
-void Form1Window::setNote(ControlId, const std::string&) {}
+void Form1Window::setNote(ControlId box, const std::string& note) {
+    std::wstring text = lptio::wideFromUtf8(note);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(box));
+    tool.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!text.empty()) {
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    described_[form::indexOf(box)]->setDescription(std::move(text));
+}
 
 void Form1Window::stopTimer() {
     KillTimer(window_, Timer1);

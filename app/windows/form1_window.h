@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/windows/noted_accessible.h"
 #include "behaviour/form1_behaviour.h"
 #include "form/form1_table.h"
 
 #include <windows.h>
 
 #include <array>
+#include <optional>
 
 namespace port {
 class PortLibrary;
@@ -51,6 +53,7 @@ private:
     static SIZE windowSize(const Layout& layout);
 
     void createControls(const Layout& layout);
+    void createNotes();
     bool pressAccessKey(WPARAM character);
     void placeControls(int dpi, const RECT* suggested);
     void stackControls();
@@ -74,5 +77,8 @@ private:
     HFONT font_ = nullptr;
     HWND focused_ = nullptr;
     std::array<HWND, form::Form1Controls.size()> controls_{};
+    // The read boxes' notes: a tooltip each, and their accessible descriptions.
+    HWND tooltip_ = nullptr;
+    std::array<std::optional<NotedAccessible>, form::Form1Controls.size()> described_;
     int exitStatus_ = 0;
 };
