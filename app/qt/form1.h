@@ -29,6 +29,7 @@ protected:
 
 private:
     void createControls();
+    void showFocusAlways();
     void stackControls();
     void placeControls();
     void chainTabOrder();
