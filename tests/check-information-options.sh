@@ -7,6 +7,7 @@
 set -euo pipefail
 version=$1 name=$2 program=$3
 shift 3
+# shellcheck source=checks.sh
 . "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 scratch=$(mktemp -d)

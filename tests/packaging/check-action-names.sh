@@ -6,6 +6,7 @@
 # Usage: check-action-names.sh DESKTOP_ENTRY ES_PO
 set -euo pipefail
 entry=$1 po=$2
+# shellcheck source=../checks.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 action_name() {
