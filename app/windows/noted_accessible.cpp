@@ -139,6 +139,13 @@ NotedAccessible::NotedAccessible(HWND control)
     SetWindowLongPtrW(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
+NotedAccessible::~NotedAccessible() {
+    if (IsWindow(control_) && GetPropW(control_, Property) == this) {
+        SetWindowLongPtrW(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+        RemovePropW(control_, Property);
+    }
+}
+
 void NotedAccessible::setDescription(std::wstring description) {
     description_ = std::move(description);
     // Tells screen readers that look at the control now.

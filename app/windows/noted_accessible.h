@@ -14,6 +14,8 @@ class NotedAccessible {
 public:
     // Subclasses control for as long as it lives; no description at first.
     explicit NotedAccessible(HWND control);
+    // Gives the control back its own procedure if it still lives.
+    ~NotedAccessible();
     NotedAccessible(const NotedAccessible&) = delete;
     NotedAccessible& operator=(const NotedAccessible&) = delete;
 
