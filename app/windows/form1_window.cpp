@@ -173,6 +173,11 @@ void Form1Window::createControls(const Layout& layout) {
     createNotes();
 }
 
+// A long reason wraps, about as wide as the window.
+void Form1Window::wrapNotesAt(int dpi) {
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, dpi, 96));
+}
+
 void Form1Window::createNotes() {
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -181,8 +186,7 @@ void Form1Window::createNotes() {
     if (!tooltip_) {
         failToOpen("CreateWindowExW");
     }
-    // A long reason wraps, about as wide as the window.
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, dpi::ofWindow(window_), 96));
+    wrapNotesAt(dpi::ofWindow(window_));
     for (const ControlId box : {ControlId::Text2, ControlId::Text3}) {
         described_[form::indexOf(box)].emplace(control(box));
     }
@@ -251,6 +255,7 @@ void Form1Window::placeControls(int dpi, const RECT* suggested) {
     }
     DeleteObject(font_);
     font_ = layout.font;
+    wrapNotesAt(dpi);
     const SIZE size = windowSize(layout);
     if (suggested) {
         SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy,

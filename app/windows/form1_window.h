@@ -54,6 +54,7 @@ private:
 
     void createControls(const Layout& layout);
     void createNotes();
+    void wrapNotesAt(int dpi);
     bool pressAccessKey(WPARAM character);
     void placeControls(int dpi, const RECT* suggested);
     void stackControls();
