@@ -60,6 +60,10 @@ void Form1Behaviour::timer1Timer() {
         show(ControlId::Text2, reading.binary.value_or(u""));
         show(ControlId::Text3, reading.decimal.value_or(u""));
         statusReadLog_.observe(reading);
+        const bool failing = !reading.binary || !reading.decimal;
+        note(!failing                   ? std::string()
+             : !reading.failure.empty() ? reading.failure
+                                        : lptio::translate("no reason given"));
     });
 }
 
@@ -89,6 +93,17 @@ template <typename Handler> void Form1Behaviour::run(Handler handler) {
 void Form1Behaviour::show(ControlId control, std::u16string_view text) {
     if (view_.text(control) != text) {
         view_.setText(control, text);
+    }
+}
+
+// A user who started the program from a menu sees no standard error: the
+// boxes themselves say why they are empty, and say it only when it changes.
+void Form1Behaviour::note(const std::string& text) {
+    if (text != note_) {
+        note_ = text;
+        for (const ControlId box : {ControlId::Text2, ControlId::Text3}) {
+            view_.setNote(box, text);
+        }
     }
 }
 

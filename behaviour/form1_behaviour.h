@@ -31,7 +31,8 @@ public:
     void command1Click();
     // Salir y reestablecer: every data line low, then the end.
     void command2Click();
-    // The poll: the status register in Text2 and Text3.
+    // The poll: the status register in Text2 and Text3. While reads fail, both
+    // boxes carry the reason as their note, as the status-read log gives it.
     void timer1Timer();
     // The close box: the end, without touching the port.
     void closeBox();
@@ -42,11 +43,13 @@ private:
     template <typename Handler> void run(Handler handler);
     // A box whose text has not changed is left alone: no repaint for it.
     void show(form::ControlId control, std::u16string_view text);
+    void note(const std::string& text);
     void end(int exitStatus);
 
     Form1View& view_;
     port::PortLibrary& port_;
     panels::StatusReadLog statusReadLog_;
+    std::string note_; // what the read boxes carry now
     bool ended_ = false;
 };
 

@@ -15,6 +15,9 @@ public:
     // The text a text box or label shows now.
     virtual std::u16string text(form::ControlId control) const = 0;
     virtual void setText(form::ControlId control, std::u16string_view text) = 0;
+    // The note a read box carries beside its text, as its tooltip and its
+    // accessible description (UTF-8); "" takes it away.
+    virtual void setNote(form::ControlId box, const std::string& note) = 0;
     virtual void stopTimer() = 0;
     // A write took the entry's text: what its edits were kept for is done,
     // so a front end may drop their undo record.

@@ -61,6 +61,24 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 } // namespace
 
+bool answeredInformationOption(int argc, char* argv[], const char* program,
+                               const std::string& help) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(help.c_str(), stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s (lptpanel) %s\n%s\n", program, LPTPANEL_VERSION,
+                        lptio::translate("MIT licence: free to use, change and share, with no "
+                                         "warranty.")
+                            .c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool named(const char* program) {
     if (isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) {
         return true;

@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+
 // What a Qt program of lptpanel's says about its desktop session, on stderr.
 namespace desktop_session {
+
+// --help or --version anywhere among the arguments: the help (already
+// translated) or the version on stdout, and true. Answered before any
+// display is looked for, so that they work without one too.
+bool answeredInformationOption(int argc, char* argv[], const char* program,
+                               const std::string& help);
 
 // False, after one line on stderr, when no desktop is named at all (neither
 // DISPLAY nor WAYLAND_DISPLAY, nor a Qt platform chosen outright).

@@ -5,6 +5,7 @@
 #include "port/port_library.h"
 #include "tests/fakes/fake_port.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -691,6 +692,57 @@ private slots:
                                           "reach the parallel port: the port library "
                                           "/nonexistent/libio.so"),
                  qPrintable(lines.front()));
+    }
+
+    // A user who started the program from a menu sees no standard error: the
+    // read boxes carry its sentence while reads fail, as tooltip and as the
+    // accessible description that screen readers give.
+    void readBoxesSayWhyTheyAreEmpty_data() {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("failure"); // "" for the binding's own
+        QTest::newRow("no library") << QString::fromStdString(MissingLibrary) << QString();
+        QTest::newRow("port busy, held by a program named with markup")
+            << QString(FAKE_PORT_PATH)
+            << "Cannot claim the parallel port /dev/parport0: port busy, held by <b>relay</b> "
+               "(pid 42): close that program, then try again";
+    }
+    void readBoxesSayWhyTheyAreEmpty() {
+        QFETCH(QString, library);
+        QFETCH(QString, failure);
+        Window window(library.toStdString());
+        window.timer().stop();
+        const auto notes = [&window](const char* box) {
+            QLineEdit& text = window.text(box);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&text);
+            return QStringList{text.toolTip(), text.accessibleDescription(),
+                               accessible ? accessible->text(QAccessible::Description)
+                                          : "no accessible interface"};
+        };
+        if (!failure.isEmpty()) {
+            fake_.setStatus(3);
+            window.tick();
+            QCOMPARE(notes("Text2"), (QStringList{"", "", ""}));
+            fake_.fail(qPrintable(failure));
+        }
+        StderrCapture stderrOutput;
+        window.tick();
+        const QString prefix = "lptpanel: reading the status lines fails: ";
+        const QString logged = stderrOutput.written();
+        QVERIFY2(logged.startsWith(prefix) && logged.endsWith('\n'), qPrintable(logged));
+        const QString reason = logged.mid(prefix.size()).chopped(1);
+        QVERIFY2(reason.contains(": ") && !reason.endsWith(": "), qPrintable(reason));
+        for (const char* box : {"Text2", "Text3"}) {
+            QCOMPARE(notes(box),
+                     (QStringList{"<p>" + reason.toHtmlEscaped() + "</p>", reason, reason}));
+        }
+        if (!failure.isEmpty()) {
+            fake_.fail(nullptr);
+            window.tick();
+            QCOMPARE(window.text("Text3").text(), QString("3"));
+            for (const char* box : {"Text2", "Text3"}) {
+                QCOMPARE(notes(box), (QStringList{"", "", ""}));
+            }
+        }
     }
 
     void resetAndExitWritesZeroOnceAndEnds_data() {

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The test board as its users run it: a window on a private virtual port,
 // driven through its keys and switches, beside other programs on that port.
+#include "app/qt/desktop_identity.h"
 #include "app/qt/error_report.h"
 #include "app/qt/form1.h"
 #include "io/virtual/virtual_port.h"
 #include "port/port_library.h"
+#include "tools/lptboard/board_identity.h"
 #include "tools/lptboard/board_window.h"
 #include "tools/lptboard/lamp.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -84,6 +87,40 @@ private slots:
     void init() {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
         QFile::remove(portFile());
+    }
+
+    // Run from a build tree, no icon theme has the programs' icons: each
+    // carries its own, and its windows show it.
+    void bothProgramsCarryTheirIconWhereNoThemeHasIt_data() {
+        QTest::addColumn<bool>("board");
+        QTest::newRow("lptpanel") << false;
+        QTest::newRow("lptboard") << true;
+    }
+    void bothProgramsCarryTheirIconWhereNoThemeHasIt() {
+        QFETCH(bool, board);
+        const QStringList searched = QIcon::themeSearchPaths();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(searched);
+            QApplication::setWindowIcon(QIcon());
+        });
+        const QTemporaryDir noThemes;
+        QIcon::setThemeSearchPaths({noThemes.path()});
+        QApplication::setWindowIcon(QIcon());
+        board ? setBoardIdentity() : setDesktopIdentity();
+        const QString name = board ? "org.lptpanel.lptboard" : "org.lptpanel.lptpanel";
+        QVERIFY(!QIcon::hasThemeIcon(name));
+        QCOMPARE(QGuiApplication::desktopFileName(), name);
+        const QImage shown = QApplication::windowIcon().pixmap(QSize(48, 48)).toImage();
+        QVERIFY(!shown.isNull());
+        // The SVG's own pixels, not a blank square.
+        QCOMPARE(shown, QIcon(":/icons/" + name + ".svg").pixmap(QSize(48, 48)).toImage());
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; ++y) {
+            for (int x = 0; x < shown.width() && !drawn; ++x) {
+                drawn = shown.pixelColor(x, y).alpha() > 0;
+            }
+        }
+        QVERIFY(drawn);
     }
 
     void idlePortIsAllLinesHighAndLampsDark() {

@@ -39,6 +39,7 @@ its virtual port library.
   lptsim reset           put the port back as a fresh one: data 00000000, status
                          01111000, control 00001100, no status reads counted
   lptsim --help          show this help
+  lptsim --version       show the version
 
 The port lives in %1, private to you.
 )",
@@ -179,6 +180,13 @@ int main(int argc, char* argv[]) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
         writeText(stdout, help());
+        return 0;
+    }
+    if (command == "--version") {
+        writeText(stdout, "lptsim (lptpanel) " LPTPANEL_VERSION "\n" +
+                              translate("MIT licence: free to use, change and share, with no "
+                                        "warranty.") +
+                              "\n");
         return 0;
     }
     if (const std::optional<std::string> problem = misuse(argc, argv)) {

@@ -3,6 +3,7 @@
 
 #include "app/qt/access_key_click.h"
 #include "app/qt/entry_history.h"
+#include "app/qt/focus_style.h"
 #include "app/qt/text_fit.h"
 #include "app/qt/utf16_text.h"
 #include "form/form1_table.h"
@@ -74,6 +75,7 @@ Form1::Form1(port::PortLibrary& port, ProgramEnding ending, QWidget* parent)
     setObjectName(fromLatin1(form::Form1.name));
     setWindowTitle(fromUtf16(form::Form1.caption));
     createControls();
+    showFocusAlways();
     stackControls();
     placeControls();
     chainTabOrder();
@@ -112,6 +114,17 @@ void Form1::createControls() {
         }
     }
     forgetHistoryOfLongTexts(find<QLineEdit>(ControlId::Text1));
+}
+
+// Every control that takes the focus draws it in a style that always shows it.
+void Form1::showFocusAlways() {
+    auto* style = new FocusShownStyle;
+    style->setParent(this);
+    for (QWidget* control : controls_) {
+        if (control->focusPolicy() != Qt::NoFocus) {
+            control->setStyle(style);
+        }
+    }
 }
 
 // Raised bottom of the table first, so that the first control ends on top.
@@ -166,6 +179,16 @@ void Form1::setText(ControlId control, std::u16string_view text) {
     } else {
         find<QLabel>(control).setText(fromUtf16(text));
     }
+}
+
+// Escaped rich text: a reason that holds markup shows as written, and a long
+// one wraps, as only rich tooltips do.
+void Form1::setNote(ControlId box, const std::string& note) {
+    const QString text = QString::fromStdString(note);
+    widget(box).setToolTip(text.isEmpty() ? QString()
+                                          : QStringLiteral("<p>") + text.toHtmlEscaped() +
+                                                QStringLiteral("</p>"));
+    widget(box).setAccessibleDescription(text);
 }
 
 void Form1::stopTimer() {

@@ -29,6 +29,7 @@ protected:
 
 private:
     void createControls();
+    void showFocusAlways();
     void stackControls();
     void placeControls();
     void chainTabOrder();
@@ -38,6 +39,7 @@ private:
     // The view the core drives.
     std::u16string text(form::ControlId control) const override;
     void setText(form::ControlId control, std::u16string_view text) override;
+    void setNote(form::ControlId box, const std::string& note) override;
     void stopTimer() override;
     void entryEditsDone() override;
     void reportFailure(const std::string& message) override;

@@ -10,6 +10,8 @@
 #include "text/windows_error.h"
 #include "text/windows_text.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -169,6 +171,26 @@ void Form1Window::createControls(const Layout& layout) {
         }
     }
     stackControls();
+    createNotes();
+}
+
+// A long reason wraps, about as wide as the window.
+void Form1Window::wrapNotesAt(int dpi) {
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, dpi, 96));
+}
+
+void Form1Window::createNotes() {
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+    if (!tooltip_) {
+        failToOpen("CreateWindowExW");
+    }
+    wrapNotesAt(dpi::ofWindow(window_));
+    for (const ControlId box : {ControlId::Text2, ControlId::Text3}) {
+        described_[form::indexOf(box)].emplace(control(box));
+    }
 }
 
 // The frames' children are drawn as the window's, so that every control
@@ -234,6 +256,7 @@ void Form1Window::placeControls(int dpi, const RECT* suggested) {
     }
     DeleteObject(font_);
     font_ = layout.font;
+    wrapNotesAt(dpi);
     const SIZE size = windowSize(layout);
     if (suggested) {
         SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy,
@@ -256,6 +279,21 @@ std::u16string Form1Window::text(ControlId control) const {
 
 void Form1Window::setText(ControlId control, std::u16string_view text) {
     SetWindowTextW(this->control(control), toWide(text).c_str());
+}
+
+void Form1Window::setNote(ControlId box, const std::string& note) {
+    std::wstring text = lptio::wideFromUtf8(note);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(box));
+    tool.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!text.empty()) {
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    described_[form::indexOf(box)]->setDescription(std::move(text));
 }
 
 void Form1Window::stopTimer() {

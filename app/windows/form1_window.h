@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/windows/noted_accessible.h"
 #include "behaviour/form1_behaviour.h"
 #include "form/form1_table.h"
 
 #include <windows.h>
 
 #include <array>
+#include <optional>
 
 namespace port {
 class PortLibrary;
@@ -57,6 +59,8 @@ private:
     static SIZE windowSize(const Layout& layout);
 
     void createControls(const Layout& layout);
+    void createNotes();
+    void wrapNotesAt(int dpi);
     bool pressAccessKey(WPARAM character);
     void placeControls(int dpi, const RECT* suggested);
     void stackControls();
@@ -68,6 +72,7 @@ private:
     // The view the core drives.
     std::u16string text(form::ControlId control) const override;
     void setText(form::ControlId control, std::u16string_view text) override;
+    void setNote(form::ControlId box, const std::string& note) override;
     void stopTimer() override;
     void entryEditsDone() override {} // an edit control's undo holds one step only
     void reportFailure(const std::string& message) override;
@@ -79,5 +84,8 @@ private:
     HFONT font_ = nullptr;
     HWND focused_ = nullptr;
     std::array<HWND, form::Form1Controls.size()> controls_{};
+    // The read boxes' notes: a tooltip each, and their accessible descriptions.
+    HWND tooltip_ = nullptr;
+    std::array<std::optional<NotedAccessible>, form::Form1Controls.size()> described_;
     int exitStatus_ = 0;
 };

@@ -9,12 +9,15 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // The window serves its controls' accessible objects to screen readers.
+    CoInitialize(nullptr);
     port::PortLibrary portLibrary;
     try {
         Form1Window window(instance, portLibrary);

@@ -97,20 +97,33 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
 }
 
 std::string noParallelPort(const std::string& root) {
-    if (!std::filesystem::exists(parportDirectory(root))) {
+    const bool supportLoaded = std::filesystem::exists(parportDirectory(root));
+    if (const std::optional<UsbPrinter> usb = findUsbPrinter(root)) {
+        std::string adapter = printable(usb->node);
+        if (adapter.empty()) {
+            adapter = usb->product.empty()
+                          ? translate("the USB printer %1", printable(usb->interface))
+                          : translate("the USB printer %1 (%2)", printable(usb->interface),
+                                      printable(usb->product));
+        }
+        return orVirtualPort(
+            supportLoaded
+                ? translate("No parallel port: the kernel found none, and %1 is a USB printer "
+                            "adapter, which can only print and cannot set or read single lines: "
+                            "fit a PCI or PCIe parallel-port card or use a machine that has a "
+                            "parallel port",
+                            adapter)
+                : translate("No parallel port: the kernel's parallel-port support is not loaded, "
+                            "and %1 is a USB printer adapter, which can only print and cannot set "
+                            "or read single lines: fit a PCI or PCIe parallel-port card or use a "
+                            "machine that has a parallel port (if this one has, load its support "
+                            "with 'sudo modprobe parport_pc ppdev')",
+                            adapter));
+    }
+    if (!supportLoaded) {
         return orVirtualPort(translate("No parallel port: the kernel's parallel-port support is "
                                        "not loaded: load it with 'sudo modprobe parport_pc "
                                        "ppdev'"));
-    }
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(root + "/dev/usb", ignored)) {
-        if (entry.path().filename().string().starts_with("lp")) {
-            return orVirtualPort(
-                translate("No parallel port: the kernel has none, and %1 is a USB printer "
-                          "adapter, which can only print and cannot set its lines one by one: "
-                          "use the machine's own port or a PCI or PCIe parallel-port card",
-                          entry.path().string()));
-        }
     }
     return orVirtualPort(translate("No parallel port: the kernel found none: enable the port in "
                                    "the firmware setup or fit a PCI or PCIe parallel-port card, "

@@ -85,6 +85,39 @@ std::optional<PortRegister> locateRegister(std::span<const ParallelPort> ports,
     return std::nullopt;
 }
 
+std::optional<UsbPrinter> findUsbPrinter(const std::string& root) {
+    std::error_code ignored;
+    const auto sorted = [&](const std::string& folder) {
+        std::vector<std::filesystem::path> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(root + folder, ignored)) {
+            entries.push_back(entry.path());
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    for (const char* folder : {"/dev/usb", "/sys/class/usbmisc"}) {
+        for (const auto& entry : sorted(folder)) {
+            if (const std::string name = entry.filename().string(); name.starts_with("lp")) {
+                return UsbPrinter{"/dev/usb/" + name, {}, {}};
+            }
+        }
+    }
+    for (const auto& entry : sorted("/sys/bus/usb/devices")) {
+        std::ifstream in(entry / "bInterfaceClass");
+        std::string interfaceClass;
+        if (in >> interfaceClass && interfaceClass == "07") {
+            // "1-2:1.0" is an interface of device "1-2", which names its product.
+            const std::string name = entry.filename().string();
+            std::ifstream productFile(entry.parent_path() / name.substr(0, name.find(':')) /
+                                      "product");
+            std::string product;
+            std::getline(productFile, product);
+            return UsbPrinter{{}, name, product};
+        }
+    }
+    return std::nullopt;
+}
+
 std::string activeDevice(const std::string& root, int number) {
     std::ifstream in(parportDirectory(root) + "/parport" + std::to_string(number) +
                      "/devices/active");

@@ -37,4 +37,16 @@ std::string deviceNode(const std::string& root, int number);
 // The kernel's name for the device that has the port claimed, or "" when none has.
 std::string activeDevice(const std::string& root, int number);
 
+// A USB printer, which is what a USB "parallel port" adapter is to the kernel.
+struct UsbPrinter {
+    std::string node;      // /dev/usb/lpN, or "" when no usblp driver serves it
+    std::string interface; // its USB interface in sysfs ("1-2:1.0") when node is ""
+    std::string product;   // the device's product string, if it gives one
+};
+
+// The first USB printer the machine has: a node of the usblp driver, in /dev
+// or as sysfs lists it, else an interface of the printer class (07) that no
+// driver serves. Outside text, raw.
+std::optional<UsbPrinter> findUsbPrinter(const std::string& root);
+
 } // namespace lptio

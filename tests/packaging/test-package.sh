@@ -74,6 +74,8 @@ installed_checks() { # deb
     rm -rf "$runtime"
     check "the installed messages speak Spanish where the locale asks for no language" \
         sh -c 'env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C lptsim bogus 2>&1 | grep -q "orden desconocida"'
+    check "lptpanel-virtual answers --version without a display" \
+        sh -c 'env -u DISPLAY -u WAYLAND_DISPLAY LANGUAGE=en lptpanel-virtual --version | grep -q "^lptpanel (lptpanel) "'
     check "man finds the installed pages" \
         sh -c 'for page in lptpanel lptpanel-virtual lptsim lptport; do man -w "$page" >/dev/null || exit; done'
 

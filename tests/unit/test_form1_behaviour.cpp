@@ -75,6 +75,9 @@ public:
         texts_[form::indexOf(control)] = text;
         events.push_back("set " + std::string(form::control(control).name) + " " + ascii(text));
     }
+    void setNote(ControlId box, const std::string& note) override {
+        events.push_back("note " + std::string(form::control(box).name) + " " + note);
+    }
     void stopTimer() override { events.push_back("stop timer"); }
     void entryEditsDone() override { events.push_back("entry edits done"); }
     void reportFailure(const std::string& message) override {
@@ -182,6 +185,7 @@ struct Tick {
     int second;
     const char* binary;
     const char* decimal;
+    bool failing;
 };
 void PrintTo(const Tick& tick, std::ostream* out) {
     *out << "reads " << tick.first << ", " << tick.second << " (-1 fails)";
@@ -207,14 +211,20 @@ TEST_P(Form1BehaviourTick, ShowsTheFirstReadInBinaryAndTheSecondInDecimal) {
     EXPECT_EQ(program.shown(ControlId::Text2), GetParam().binary);
     EXPECT_EQ(program.shown(ControlId::Text3), GetParam().decimal);
     EXPECT_TRUE(fake_.writes().empty());
-    EXPECT_EQ(program.events(), (Events{std::string("set Text2 ") + GetParam().binary,
-                                        std::string("set Text3 ") + GetParam().decimal}));
+    Events expected{std::string("set Text2 ") + GetParam().binary,
+                    std::string("set Text3 ") + GetParam().decimal};
+    if (GetParam().failing) {
+        expected.insert(expected.end(), {"note Text2 read failed", "note Text3 read failed"});
+    }
+    EXPECT_EQ(program.events(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, Form1BehaviourTick,
-                         testing::Values(Tick{120, 120, "01111000", "120"},
-                                         Tick{15, 240, "00001111", "240"}, Tick{-1, 7, "", "7"},
-                                         Tick{7, -1, "00000111", ""}, Tick{-1, -1, "", ""}));
+                         testing::Values(Tick{120, 120, "01111000", "120", false},
+                                         Tick{15, 240, "00001111", "240", false},
+                                         Tick{-1, 7, "", "7", true},
+                                         Tick{7, -1, "00000111", "", true},
+                                         Tick{-1, -1, "", "", true}));
 
 TEST_F(Form1Behaviour, ABoxWhoseTextStaysIsNotSetAgain) {
     Program program;
@@ -242,6 +252,7 @@ namespace {
 struct LogCase {
     std::vector<std::string> ticks;
     std::vector<std::string> logged;
+    std::vector<std::string> notes; // each as both read boxes are given it
 };
 void PrintTo(const LogCase& log, std::ostream* out) {
     for (const std::string& tick : log.ticks) {
@@ -267,19 +278,34 @@ TEST_P(Form1BehaviourLog, SaysOnceWhenReadsFailAndOnceWhenTheyWorkAgain) {
         fake_.fail(nullptr);
     }
     EXPECT_EQ(program.logged, GetParam().logged);
+    Events notes;
+    for (const std::string& event : program.events()) {
+        if (event.starts_with("note ")) {
+            notes.push_back(event);
+        }
+    }
+    Events expected;
+    for (const std::string& note : GetParam().notes) {
+        expected.insert(expected.end(), {"note Text2 " + note, "note Text3 " + note});
+    }
+    EXPECT_EQ(notes, expected);
     EXPECT_FALSE(program.form.ended());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ticks, Form1BehaviourLog,
-                         testing::Values(LogCase{{"ok", "ok"}, {}},
-                                         LogCase{{"ok", "fail 1", "fail 2", "fail 3", "ok", "ok"},
-                                                 {Fails + "port busy 1", Works}},
-                                         LogCase{{"fail 1", "fail 2"}, {Fails + "port busy 1"}},
-                                         LogCase{{"second fails", "second fails", "ok"},
-                                                 {Fails + "the decimal read failed", Works}},
-                                         LogCase{{"fail 1", "ok", "fail 2", "ok"},
-                                                 {Fails + "port busy 1", Works,
-                                                  Fails + "port busy 2", Works}}));
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, Form1BehaviourLog,
+    testing::Values(LogCase{{"ok", "ok"}, {}, {}},
+                    // The note follows the reason; the log says only the first.
+                    LogCase{{"ok", "fail 1", "fail 1", "fail 2", "ok", "ok"},
+                            {Fails + "port busy 1", Works},
+                            {"port busy 1", "port busy 2", ""}},
+                    LogCase{{"fail 1", "fail 1"}, {Fails + "port busy 1"}, {"port busy 1"}},
+                    LogCase{{"second fails", "second fails", "ok"},
+                            {Fails + "the decimal read failed", Works},
+                            {"the decimal read failed", ""}},
+                    LogCase{{"fail 1", "ok", "fail 2", "ok"},
+                            {Fails + "port busy 1", Works, Fails + "port busy 2", Works},
+                            {"port busy 1", "", "port busy 2", ""}}));
 
 TEST_F(Form1Behaviour, WithoutALibraryTicksShowNothingKeepTryingAndSayItOnce) {
     Program program(MissingLibrary);
@@ -294,6 +320,10 @@ TEST_F(Form1Behaviour, WithoutALibraryTicksShowNothingKeepTryingAndSayItOnce) {
         program.logged.front().rfind(Fails + "Cannot reach the parallel port: the port library", 0),
         0u)
         << program.logged.front();
+    // The boxes carry the same reason, cure included, set once.
+    const std::string reason = program.logged.front().substr(Fails.size());
+    EXPECT_EQ(program.events(),
+              (Events{"set Text2 ", "note Text2 " + reason, "note Text3 " + reason}));
     EXPECT_FALSE(program.form.ended());
 }
 

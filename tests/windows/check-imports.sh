@@ -67,6 +67,7 @@ for program in "$@"; do
     for dll in $(echo "$imports" | awk 'NF == 1'); do
         case "$dll" in
         KERNEL32.DLL | USER32.DLL | GDI32.DLL | COMCTL32.DLL | ADVAPI32.DLL | MSVCRT.DLL) ;;
+        OLE32.DLL | OLEAUT32.DLL | OLEACC.DLL) ;; # COM and Active Accessibility, in XP too
         *)
             echo "$program needs $dll, which Windows XP SP3 does not bring" >&2
             status=1

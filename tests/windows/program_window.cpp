@@ -4,6 +4,9 @@
 #include "app/windows/form1_window.h"
 #include "text/windows_text.h"
 
+#include <commctrl.h>
+#include <oleacc.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -105,6 +108,83 @@ HWND ProgramWindow::focus() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(process_.dwThreadId, &info) ? info.hwndFocus : nullptr;
+}
+
+namespace {
+
+struct TooltipSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK findTooltipOf(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<TooltipSearch*>(parameter);
+    wchar_t name[64];
+    const std::wstring className(name, GetClassNameW(window, name, 64));
+    if (className == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == search.owner) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+// A tooltip control answers in its own process's memory: the question and its
+// answer's room are placed there.
+std::wstring ProgramWindow::tooltip(std::string_view name) const {
+    TooltipSearch search{window_, nullptr};
+    EnumWindows(findTooltipOf, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) {
+        throw std::runtime_error("the program has no tooltip control");
+    }
+    constexpr std::size_t Room = 4096;
+    struct Question {
+        TTTOOLINFOW tool;
+        wchar_t text[Room];
+    };
+    auto* remote = static_cast<Question*>(VirtualAllocEx(
+        process_.hProcess, nullptr, sizeof(Question), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) {
+        throw std::runtime_error("cannot place memory in the program under test");
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(name));
+    tool.lpszText = remote->text;
+    const wchar_t none = L'\0';
+    std::wstring text(Room, L'\0');
+    SIZE_T moved = 0;
+    if (WriteProcessMemory(process_.hProcess, &remote->tool, &tool, sizeof tool, &moved) &&
+        WriteProcessMemory(process_.hProcess, remote->text, &none, sizeof none, &moved)) {
+        SendMessageW(search.found, TTM_GETTEXTW, Room, reinterpret_cast<LPARAM>(&remote->tool));
+        ReadProcessMemory(process_.hProcess, remote->text, text.data(), Room * sizeof(wchar_t),
+                          &moved);
+    }
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    text.resize(text.find(L'\0'));
+    return text;
+}
+
+std::wstring ProgramWindow::accessibleDescription(std::string_view name) const {
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control(name), DWORD(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&accessible)))) {
+        throw std::runtime_error("the control has no accessible object");
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR description = nullptr;
+    const HRESULT result = accessible->get_accDescription(self, &description);
+    accessible->Release();
+    std::wstring text;
+    if (SUCCEEDED(result) && description) {
+        text.assign(description, SysStringLen(description));
+    }
+    SysFreeString(description);
+    return text;
 }
 
 void ProgramWindow::press(WORD key, WORD modifier) const {

@@ -203,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Lptsim, ConsoleCommand,
                                               L"estado le\u00EDdo 0 veces; archivo del puerto %F"},
                                          Case{L"bogus", 2,
                                               L"lptsim: orden desconocida 'bogus'\n"
-                                              L"Prueba 'lptsim --help'."}));
+                                              L"Prueba 'lptsim --help'."},
+                                         Case{L"--version", 0,
+                                              L"lptsim (lptpanel) " LPTPANEL_VERSION "\n"
+                                              L"Licencia MIT: libre para usar, cambiar y "
+                                              L"compartir, sin garant\u00EDa."}));
 
 struct Lamps {
     UINT codePage;

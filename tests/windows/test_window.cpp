@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -127,6 +129,21 @@ std::optional<LRESULT> answeredLength(HWND control) {
         return std::nullopt;
     }
     return LRESULT(length);
+}
+
+// COM for this thread, as a screen reader has it to ask for accessible objects.
+struct ComApartment {
+    ComApartment() { CoInitialize(nullptr); }
+    ~ComApartment() { CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+// A file beside this test program.
+std::wstring testFile(const char* name) {
+    wchar_t path[MAX_PATH];
+    std::wstring folder(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    return folder.substr(0, folder.find_last_of(L'\\') + 1) + lptio::wideFromUtf8(name);
 }
 
 } // namespace
@@ -418,6 +435,30 @@ TEST(Window, WithoutIoDllReadsShowNothingAndAWriteIsReported) {
               std::string::npos)
         << message;
     EXPECT_EQ(reported.exitCode, 1u);
+}
+
+// Started from the menu without its io.dll, the read boxes say why they are
+// empty, as tooltip and accessible description; once an io.dll is there, the
+// next tick reads and the note goes.
+TEST(Window, ReadBoxesSayWhyTheyAreEmpty) {
+    const ComApartment apartment;
+    ProgramWindow program(Started{.withIoDll = false});
+    for (const char* box : {"Text2", "Text3"}) {
+        SCOPED_TRACE(box);
+        std::wstring tip;
+        EXPECT_TRUE(waitUntil([&] { return !(tip = program.tooltip(box)).empty(); }, 30000));
+        EXPECT_NE(utf8(tip).find("io.dll was not found beside the program in "), std::string::npos)
+            << utf8(tip);
+        EXPECT_EQ(program.accessibleDescription(box), tip);
+    }
+    const std::wstring fakeIo = program.folder() + L"\\io.dll";
+    ASSERT_TRUE(CopyFileW(testFile(FAKE_IO_LOG_DLL).c_str(), fakeIo.c_str(), TRUE));
+    EXPECT_TRUE(waitUntil([&] { return program.text("Text3") == L"120"; }, 30000));
+    for (const char* box : {"Text2", "Text3"}) {
+        SCOPED_TRACE(box);
+        EXPECT_TRUE(waitUntil([&] { return program.tooltip(box).empty(); }, 30000));
+        EXPECT_EQ(program.accessibleDescription(box), L"");
+    }
 }
 
 TEST(Window, AFailureThatIoDllReportsIsReported) {

@@ -3,10 +3,10 @@
 // lines and five switches on the status inputs.
 #include "qt_desktop/desktop_session.h"
 #include "text/translate.h"
+#include "tools/lptboard/board_identity.h"
 #include "tools/lptboard/board_window.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +18,14 @@ namespace {
 using lptio::translate;
 
 std::string help() {
-    return translate(R"(Usage: lptboard
+    return translate(R"(Usage: lptboard [--help | --version]
 Show the virtual parallel port as a test board: a lamp on each data line,
 lit while the line is high, and a switch on each status input. Start
 lptpanel on the same port with lptpanel-virtual.
 
 Keys 1-5 toggle the switches BUSY, ACK, PAPER-OUT, SELECT and ERROR.
 The port lives in $XDG_RUNTIME_DIR/lptpanel-virtual-port, private to you.
+Qt's own options, such as -platform or -style, work too. See lptboard(1).
 )");
 }
 
@@ -35,8 +36,7 @@ void say(const std::string& message) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(help().c_str(), stdout);
+    if (desktop_session::answeredInformationOption(argc, argv, "lptboard", help())) {
         return 0;
     }
     if (!desktop_session::named("lptboard")) {
@@ -50,8 +50,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", translate("Try 'lptboard --help'.").c_str());
         return 2;
     }
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.lptpanel.lptboard"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.lptpanel.lptboard")));
+    setBoardIdentity();
     BoardWindow window;
     window.show();
     desktop_session::endProcess(QApplication::exec());
