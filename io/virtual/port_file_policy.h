@@ -21,8 +21,12 @@ inline constexpr System ThisSystem = System::Windows;
 inline constexpr System ThisSystem = System::Posix;
 #endif
 
-// How long a call waits for another process's lock before saying the port is busy.
-inline constexpr unsigned PatienceMs = 100;
+// How long a call waits for another process's lock before saying the port is
+// busy: long enough that a holder preempted on a loaded machine lets go first.
+// A read waits less, since the window is frozen meanwhile and a failed read
+// only empties its box for a tick; a failed write ends lptpanel.
+inline constexpr unsigned ReadPatienceMs = 250;
+inline constexpr unsigned WritePatienceMs = 1000;
 
 // What was attempted on the port's file.
 enum class Step { Open, Use, Lock, Read, Write };
@@ -31,8 +35,16 @@ enum class Step { Open, Use, Lock, Read, Write };
 [[noreturn]] void fail(Reason reason, Step step, const std::string& path, const std::string& why,
                        const std::string& fix);
 
-// Another process has held the lock for more than the patience.
-[[noreturn]] void busy(const std::string& path);
+// The process found holding the lock, where the system can tell.
+struct LockHolder {
+    long pid = 0;
+    std::string name;     // as the system names the process; may be empty
+    bool stopped = false; // by a signal or a debugger: it lets go only once it runs on
+};
+
+// Another process has held the lock for more than patienceMs.
+[[noreturn]] void busy(System system, const std::string& path, unsigned patienceMs,
+                       const std::optional<LockHolder>& holder);
 
 // The name was removed or replaced each time the port was opened.
 [[noreturn]] void keptChanging(const std::string& path);
