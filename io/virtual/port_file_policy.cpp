@@ -179,9 +179,10 @@ void checkFolder(const std::string& path, const std::string& folder, const Folde
                          "with mkdir -m 700; a desktop session sets it so");
     };
     if (facts.unreachable) {
-        refuse(Reason::FileRefused, path,
+        // No folder of the user's own would do better at the same length.
+        refuse(facts.nameTooLong ? Reason::DeviceFailed : Reason::FileRefused, path,
                translate("its folder %1 cannot be reached (%2)", folder, *facts.unreachable),
-               useAnother());
+               facts.nameTooLong ? translate("use a folder with a shorter path") : useAnother());
     }
     if (!facts.isFolder) {
         refuse(Reason::FileRefused, path, translate("its folder %1 is not a folder", folder),

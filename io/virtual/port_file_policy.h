@@ -57,6 +57,7 @@ struct LockHolder {
 // refused when another user could put a file of theirs in the port's place.
 struct FolderFacts {
     std::optional<std::string> unreachable; // why it cannot be looked at, if it cannot
+    bool nameTooLong = false;               // why: its path is longer than the system takes
     bool isFolder = true;
     std::optional<std::string> otherOwner; // who owns it, when it is not the user
     bool writableByOthers = false;

@@ -60,6 +60,7 @@ void checkFolder(const std::string& path) {
     FolderFacts facts;
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
+        facts.nameTooLong = errno == ENAMETOOLONG;
         facts.unreachable = std::strerror(errno);
     } else {
         facts.isFolder = S_ISDIR(info.st_mode);

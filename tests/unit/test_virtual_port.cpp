@@ -420,6 +420,33 @@ TEST_P(VirtualPortRefuses, WhatIsNotAPrivatePort) {
             ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         }
     }
+    // Longer than the system takes in one path, as 50 folders of 200 characters
+    // are: made and removed one step at a time, each in the one above.
+    std::vector<int> levels; // levels[n] holds folder n + 1
+    struct Deep {
+        std::vector<int>& levels;
+        std::string name(std::size_t step) const {
+            return std::to_string(step) + std::string(198, 'd');
+        }
+        ~Deep() {
+            for (std::size_t step = levels.size(); step-- > 1;) {
+                unlinkat(levels[step - 1], name(step).c_str(), AT_REMOVEDIR);
+            }
+            for (const int level : levels) {
+                close(level);
+            }
+        }
+    } deep{levels};
+    if (setup == "long folder path") {
+        levels.push_back(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (std::size_t step = 1; step <= 50; ++step) {
+            ASSERT_EQ(mkdirat(levels.back(), deep.name(step).c_str(), 0700), 0);
+            levels.push_back(
+                openat(levels.back(), deep.name(step).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_GE(levels.back(), 0);
+            home += '/' + deep.name(step);
+        }
+    }
 #endif
     const std::string file = home + fixture::Separator + "lptpanel-virtual-port";
     const std::string elsewhere = home + fixture::Separator + "elsewhere";
@@ -512,6 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "chmod 700", ""},
         Refusal{"folder 0600", "Permission denied", "chmod 700", ""},
         Refusal{"long path", "File name too long", "shorter path", ""},
+        Refusal{"long folder path", "its folder FOLDER cannot be reached (File name too long)",
+                "shorter path", ""},
         Refusal{"folder of another", "its folder FOLDER belongs to another user (uid 65534)",
                 "another folder", ""},
         Refusal{"folder 1777", "its folder FOLDER is shared with other users (mode 1777)",
