@@ -211,8 +211,10 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
     // The state follows the name in parentheses, which may hold anything.
     const std::string stat = firstLineOf(root + "/stat");
     const std::size_t named = stat.rfind(')');
-    holder.stopped = named != std::string::npos && named + 2 < stat.size() &&
-                     (stat[named + 2] == 'T' || stat[named + 2] == 't');
+    const char state =
+        named != std::string::npos && named + 2 < stat.size() ? stat[named + 2] : '?';
+    holder.stopped = state == 'T' || state == 't';
+    holder.running = state == 'R' && pid != getpid(); // this process runs: it is asking
     return holder;
 }
 
@@ -287,7 +289,9 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
     struct flock lock {};
     lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET; // l_start and l_len 0: the whole file
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto patience = std::chrono::milliseconds(patienceMs);
+    auto giveUp = start + patience;
     while (fcntl(file.fd_, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR) {
             continue;
@@ -295,9 +299,15 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
         if (errno != EAGAIN && errno != EACCES) {
             lockFailed(Posix, file.path_, std::strerror(errno));
         }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            busy(Posix, file.path_, patienceMs,
-                 lockHolder(file.fd_, file.device_, file.inode_, exclusive));
+        if (const auto now = std::chrono::steady_clock::now(); now >= giveUp) {
+            // Asked only now: the search goes through every process's files.
+            const std::optional<LockHolder> holder =
+                lockHolder(file.fd_, file.device_, file.inode_, exclusive);
+            if (holder && holder->running && now < start + patience * PatienceWhileRunning) {
+                giveUp = now + patience / 4;
+            } else {
+                busy(Posix, file.path_, patienceMs, holder);
+            }
         }
         std::this_thread::sleep_for(1ms);
     }

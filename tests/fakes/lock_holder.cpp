@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Another program holding the virtual port's lock, as one stopped in a
 // debugger or preempted on a loaded machine does. Says "held" once it has the
-// lock, then lets go after MS milliseconds, or when its standard input ends.
-// Usage: lock_holder PATH ofd|posix|shared [MS]
+// lock, then lets go after MS milliseconds (spent on the CPU with "spin", as a
+// program that runs but is slow to let go), or when its standard input ends.
+// Usage: lock_holder PATH ofd|posix|shared [MS [spin]]
 //   ofd: an exclusive open file description lock, as the port takes;
 //   posix: an exclusive classic POSIX lock (Python's fcntl.lockf), on Windows
 //   the same LockFileEx lock as ofd; shared: a shared one, as a read takes.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +22,14 @@
 #endif
 
 int main(int argc, char* argv[]) {
-    if (argc < 3 || argc > 4) {
-        std::fputs("usage: lock_holder PATH ofd|posix|shared [MS]\n", stderr);
+    if (argc < 3 || argc > 5) {
+        std::fputs("usage: lock_holder PATH ofd|posix|shared [MS [spin]]\n", stderr);
         return 2;
     }
+    const bool spin = argc == 5 && std::strcmp(argv[4], "spin") == 0;
     const std::string kind = argv[2];
     const bool exclusive = kind != "shared";
-    const int holdMs = argc == 4 ? std::atoi(argv[3]) : -1;
+    int holdMs = argc >= 4 ? std::atoi(argv[3]) : -1;
 #if defined(_WIN32)
     std::wstring path(MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, nullptr, 0), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, path.data(), int(path.size()));
@@ -51,6 +54,12 @@ int main(int argc, char* argv[]) {
 #endif
     std::puts("held");
     std::fflush(stdout);
+    if (spin) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        holdMs = 0;
+    }
 #if defined(_WIN32)
     if (holdMs >= 0) {
         Sleep(DWORD(holdMs));

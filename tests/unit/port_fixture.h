@@ -61,10 +61,12 @@ private:
 
 // Another process holding the lock, the fake lock_holder: kind is "ofd" (as
 // the port locks), "posix" (a classic POSIX lock; on Windows as "ofd") or
-// "shared". It lets go after holdMs, or with holdMs < 0 once released.
+// "shared". It lets go after holdMs (spent on the CPU when spinning), or with
+// holdMs < 0 once released.
 class HolderProcess {
 public:
-    HolderProcess(const std::string& path, const std::string& kind, int holdMs = -1);
+    HolderProcess(const std::string& path, const std::string& kind, int holdMs = -1,
+                  bool spinning = false);
     ~HolderProcess();
     HolderProcess(const HolderProcess&) = delete;
     HolderProcess& operator=(const HolderProcess&) = delete;

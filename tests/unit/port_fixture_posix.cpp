@@ -92,7 +92,8 @@ HeldLock::~HeldLock() {
     }
 }
 
-HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs) {
+HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs,
+                             bool spinning) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
@@ -107,7 +108,7 @@ HolderProcess::HolderProcess(const std::string& path, const std::string& kind, i
             execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, path.c_str(), kind.c_str(), nullptr);
         } else {
             execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, path.c_str(), kind.c_str(), hold.c_str(),
-                  nullptr);
+                  spinning ? "spin" : nullptr, nullptr);
         }
         _exit(127);
     }

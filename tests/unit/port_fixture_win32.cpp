@@ -132,7 +132,8 @@ HeldLock::~HeldLock() {
     }
 }
 
-HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs) {
+HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs,
+                             bool spinning) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE inputRead, inputWrite, outputRead, outputWrite;
     if (!CreatePipe(&inputRead, &inputWrite, &inherited, 0) ||
@@ -144,7 +145,7 @@ HolderProcess::HolderProcess(const std::string& path, const std::string& kind, i
     std::wstring line =
         L"\"" + programFolder() + L"lock_holder.exe\" \"" + wide(path) + L"\" " + wide(kind);
     if (holdMs >= 0) {
-        line += L" " + std::to_wstring(holdMs);
+        line += L" " + std::to_wstring(holdMs) + (spinning ? L" spin" : L"");
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -308,6 +308,7 @@ struct Holding {
     const char* name;
     const char* kind; // of lock_holder's lock
     int holdMs;       // -1: until the test releases it, after the call
+    bool spinning;    // on the CPU while it holds, as a program that runs on
     bool stopped;
     bool change; // a write, or a read of the status register
     // What the call says, with FILE, PID and the holder's words (HOLDER) in
@@ -324,7 +325,7 @@ TEST_P(VirtualPortHolder, WaitsForItOrNamesIt) {
     std::optional<CaughtFailure> failure;
     long pid = 0;
     {
-        fixture::HolderProcess holder(file_, holding.kind, holding.holdMs);
+        fixture::HolderProcess holder(file_, holding.kind, holding.holdMs, holding.spinning);
         ASSERT_TRUE(holder.held());
         pid = holder.pid();
         if (holding.stopped) {
@@ -363,14 +364,16 @@ std::vector<Holding> holdings() {
     static const std::string read =
         std::string(Running).replace(std::string(Running).find("%s"), 2, "250");
     std::vector<Holding> cases = {
-        {"LetGoWithinTheWaitOfAWrite", "ofd", 200, false, true, ""},
-        {"KeptThroughAWrite", "ofd", -1, false, true, write.c_str()},
-        {"KeptThroughARead", "ofd", -1, false, false, read.c_str()},
-        {"KeptAsAClassicLock", "posix", -1, false, true, write.c_str()},
-        {"SharedKeptThroughAWrite", "shared", -1, false, true, write.c_str()},
+        {"LetGoWithinTheWaitOfAWrite", "ofd", 200, false, false, true, ""},
+        {"KeptThroughAWrite", "ofd", -1, false, false, true, write.c_str()},
+        {"KeptThroughARead", "ofd", -1, false, false, false, read.c_str()},
+        {"KeptAsAClassicLock", "posix", -1, false, false, true, write.c_str()},
+        {"SharedKeptThroughAWrite", "shared", -1, false, false, true, write.c_str()},
     };
     if (!OnWindows) {
-        cases.push_back({"StoppedThroughAWrite", "ofd", -1, true, true,
+        // Where the system tells that the holder runs, it is waited for longer.
+        cases.push_back({"RunningPastTheWaitOfAWrite", "ofd", 1500, true, false, true, ""});
+        cases.push_back({"StoppedThroughAWrite", "ofd", -1, false, true, true,
                          "The virtual parallel port FILE is busy: lock_holder (process PID) holds "
                          "its lock and is stopped: let it run on (fg in its shell, or kill -CONT "
                          "PID) or close it; the port is free again as soon as it lets go"});
