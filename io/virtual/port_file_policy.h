@@ -27,10 +27,11 @@ inline constexpr System ThisSystem = System::Posix;
 // only empties its box for a tick; a failed write ends lptpanel.
 inline constexpr unsigned ReadPatienceMs = 250;
 inline constexpr unsigned WritePatienceMs = 1000;
-// Where the system tells that the holder is running, only waiting for a CPU
-// (a nice-19 program on a loaded machine can wait most of a second), a call
-// waits up to this many times as long before it gives up.
-inline constexpr unsigned PatienceWhileRunning = 4;
+// Where the system tells that the holder is running but has had less than the
+// patience of CPU time meanwhile, it is only waiting for a CPU (a nice-19
+// program on a loaded machine can wait most of a second): a call waits on for
+// it, up to this many times the patience in all.
+inline constexpr unsigned PatienceWhileRunning = 8;
 
 // What was attempted on the port's file.
 enum class Step { Open, Use, Lock, Read, Write };
@@ -42,9 +43,10 @@ enum class Step { Open, Use, Lock, Read, Write };
 // The process found holding the lock, where the system can tell.
 struct LockHolder {
     long pid = 0;
-    std::string name;     // as the system names the process; may be empty
-    bool stopped = false; // by a signal or a debugger: it lets go only once it runs on
-    bool running = false; // running or waiting for a CPU: it lets go once it gets one
+    std::string name;        // as the system names the process; may be empty
+    bool stopped = false;    // by a signal or a debugger: it lets go only once it runs on
+    bool running = false;    // running or waiting for a CPU: it lets go once it gets one
+    std::uint64_t cpuMs = 0; // the CPU time it has had, where the system tells
 };
 
 // Another process has held the lock for more than patienceMs.

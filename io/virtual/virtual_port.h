@@ -45,8 +45,8 @@ public:
 
     // Each throws PortAccessError when the file cannot be read or written, or
     // when another process keeps it locked for longer than a call waits:
-    // a second for a change, a quarter of one for a read, and up to four
-    // times as long where the system shows the holder running.
+    // a second for a change, a quarter of one for a read, and up to eight
+    // times as long while the system shows the holder waiting for a CPU.
     std::uint8_t data() const;
     std::uint8_t status() const;
     std::uint8_t control() const;

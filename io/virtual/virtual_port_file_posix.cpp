@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace lptio {
@@ -215,6 +216,16 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
         named != std::string::npos && named + 2 < stat.size() ? stat[named + 2] : '?';
     holder.stopped = state == 'T' || state == 't';
     holder.running = state == 'R' && pid != getpid(); // this process runs: it is asking
+    // utime and stime, the 12th and 13th fields after the state, in clock ticks.
+    std::istringstream fields(named == std::string::npos ? std::string() : stat.substr(named + 2));
+    std::string field;
+    std::uint64_t ticks = 0;
+    for (int index = 0; index < 13 && fields >> field; ++index) {
+        if (index >= 11) {
+            ticks += std::strtoull(field.c_str(), nullptr, 10);
+        }
+    }
+    holder.cpuMs = ticks * 1000 / std::uint64_t(sysconf(_SC_CLK_TCK));
     return holder;
 }
 
@@ -292,6 +303,7 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
     const auto start = std::chrono::steady_clock::now();
     const auto patience = std::chrono::milliseconds(patienceMs);
     auto giveUp = start + patience;
+    std::optional<LockHolder> first; // as the holder was when first looked up
     while (fcntl(file.fd_, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR) {
             continue;
@@ -303,7 +315,13 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
             // Asked only now: the search goes through every process's files.
             const std::optional<LockHolder> holder =
                 lockHolder(file.fd_, file.device_, file.inode_, exclusive);
-            if (holder && holder->running && now < start + patience * PatienceWhileRunning) {
+            if (holder && (!first || first->pid != holder->pid)) {
+                first = holder;
+            }
+            // Waiting for a CPU, not busy on one: as this process may have been.
+            const bool waitingForCpu =
+                holder && holder->running && holder->cpuMs - first->cpuMs < patienceMs;
+            if (waitingForCpu && now < start + patience * PatienceWhileRunning) {
                 giveUp = now + patience / 4;
             } else {
                 busy(Posix, file.path_, patienceMs, holder);

@@ -54,9 +54,15 @@ int main(int argc, char* argv[]) {
 #endif
     std::puts("held");
     std::fflush(stdout);
-    if (spin) {
+    if (spin) { // until the time is up, or (POSIX) its input ends
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
         while (std::chrono::steady_clock::now() < end) {
+#if !defined(_WIN32)
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, 0) != 0) {
+                break;
+            }
+#endif
         }
         holdMs = 0;
     }

@@ -373,6 +373,8 @@ std::vector<Holding> holdings() {
     if (!OnWindows) {
         // Where the system tells that the holder runs, it is waited for longer.
         cases.push_back({"RunningPastTheWaitOfAWrite", "ofd", 1500, true, false, true, ""});
+        // But not one that has the CPU and keeps the lock through it.
+        cases.push_back({"SpinningThroughAWrite", "ofd", 120000, true, false, true, write.c_str()});
         cases.push_back({"StoppedThroughAWrite", "ofd", -1, false, true, true,
                          "The virtual parallel port FILE is busy: lock_holder (process PID) holds "
                          "its lock and is stopped: let it run on (fg in its shell, or kill -CONT "
