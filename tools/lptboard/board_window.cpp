@@ -110,7 +110,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(whole_, Qt::ElideMiddle, contentsRect().width()));
+        // Whole where it fits by whole pixels: elidedText counts fractions of one.
+        const int room = contentsRect().width();
+        setText(fontMetrics().horizontalAdvance(whole_) <= room
+                    ? whole_
+                    : fontMetrics().elidedText(whole_, Qt::ElideMiddle, room));
     }
 
 private:
