@@ -19,13 +19,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -445,7 +448,7 @@ private slots:
         // Twice: the second time the label has its least height already.
         for (int round = 1; round <= 2; ++round) {
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
-            QTRY_VERIFY(board.problem().contains(file));
+            QTRY_VERIFY(problem->toolTip().contains(file)); // whole there; a long word is elided
             // The window grows to the message's lines; the controls give up nothing.
             QTRY_VERIFY(problem->height() >= problem->heightForWidth(problem->width()));
             for (const QString& signal : Signals) {
@@ -494,6 +497,97 @@ private slots:
         QCOMPARE(board.problem(), QString());
         lptio::VirtualPort((runtime + "/lptpanel-virtual-port").toStdString()).setData(0x81);
         QTRY_COMPARE(board.lampsLit(), 0x81);
+    }
+
+    // A switch flipped while another program keeps the port's lock: the board
+    // shows the port unknown meanwhile, then as it is once the lock is let go.
+    void aSwitchFlippedWhileThePortIsBusyShowsThePortOnceItAnswers() {
+        lptio::VirtualPort port(QFile::encodeName(portFile()).toStdString());
+        Board board;
+        QVERIFY(board.showActive());
+        QCheckBox& paperOut = board.toggle("PAPER-OUT");
+        QVERIFY(paperOut.isChecked());
+        QProcess holder;
+        holder.start(LOCK_HOLDER_PATH, {portFile(), "ofd"});
+        while (!holder.canReadLine()) {
+            QVERIFY2(holder.waitForReadyRead(10000), qPrintable(holder.readAllStandardError()));
+        }
+        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+
+        QTest::keyClick(&board.window, Qt::Key_3);
+        QTRY_VERIFY2(
+            board.problem().contains(QStringLiteral("lock_holder (process %1) has held its lock")
+                                         .arg(holder.processId())),
+            qPrintable(board.problem()));
+        QCOMPARE(paperOut.checkState(), Qt::PartiallyChecked);
+        QVERIFY(!paperOut.isEnabled());
+        QCOMPARE(board.label("statusRegister"), QString("Status register (889):  unknown"));
+        QCOMPARE(board.label("dataRegister"), QString("Data register (888):  unknown"));
+        QVERIFY(!board.lamp(0).isKnown());
+        QVERIFY2(board.lamp(0).accessibleDescription().startsWith("unknown"),
+                 qPrintable(board.lamp(0).accessibleDescription()));
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(holder.exitCode(), 0);
+        QTRY_COMPARE(board.problem(), QString());
+        QCOMPARE(paperOut.checkState(), Qt::Checked); // the write did not happen
+        QVERIFY(paperOut.isEnabled());
+        QVERIFY(board.lamp(0).isKnown());
+        QCOMPARE(board.label("statusRegister"), QString("Status register (889):  01111000 = 120"));
+
+        QTest::keyClick(&board.window, Qt::Key_3);
+        QCOMPARE(int(port.status()), 0x58);
+        QCOMPARE(paperOut.checkState(), Qt::Unchecked);
+        QCOMPARE(board.label("statusRegister"), QString("Status register (889):  01011000 =  88"));
+        QTest::keyClick(&board.window, Qt::Key_3);
+        QCOMPARE(int(port.status()), 0x78);
+        QVERIFY(paperOut.isChecked());
+    }
+
+    // XDG_RUNTIME_DIR of 50 folders of 200 characters, longer than the system
+    // takes: the board stays within the screen and says what helps.
+    void aPathTooLongForTheSystemIsElidedAndSaidSo() {
+        QByteArray path = QFile::encodeName(runtime_.path());
+        std::vector<int> levels{::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const auto name = [](int step) { return QByteArray::number(step) + QByteArray(198, 'd'); };
+        const auto removeFolders = qScopeGuard([&] {
+            for (std::size_t step = levels.size(); step-- > 1;) {
+                ::unlinkat(levels[step - 1], name(int(step)).constData(), AT_REMOVEDIR);
+            }
+            for (const int level : levels) {
+                ::close(level);
+            }
+        });
+        for (int step = 1; step <= 50; ++step) {
+            QVERIFY(::mkdirat(levels.back(), name(step).constData(), 0700) == 0);
+            levels.push_back(::openat(levels.back(), name(step).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            QVERIFY(levels.back() >= 0);
+            path += "/" + name(step);
+        }
+        qputenv("XDG_RUNTIME_DIR", path);
+        Board board;
+        QVERIFY(board.showActive());
+        const QString file = QFile::decodeName(path) + "/lptpanel-virtual-port";
+        QVERIFY2(board.problem().endsWith(": use a folder with a shorter path"),
+                 qPrintable(board.problem()));
+        const auto* problem = board.window.findChild<QLabel*>("problem");
+        QVERIFY(problem->toolTip().contains(file));
+        QCOMPARE(problem->accessibleDescription(), problem->toolTip());
+        const auto* shown = board.window.findChild<QLabel*>("portFile");
+        QVERIFY2(shown->text().contains(QChar(0x2026)), qPrintable(shown->text()));
+        QVERIFY(shown->text().startsWith("Port file: " + runtime_.path()));
+        QVERIFY(shown->text().endsWith("/lptpanel-virtual-port"));
+        QCOMPARE(shown->toolTip(), "Port file: " + file);
+        QCOMPARE(shown->accessibleDescription(), shown->toolTip());
+        const QRect screen = board.window.screen()->availableGeometry();
+        QVERIFY2(board.window.width() <= screen.width() && board.window.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on a %3x%4 screen")
+                                .arg(board.window.width())
+                                .arg(board.window.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
     }
 
     void withoutARuntimeFolderItSaysWhy() {

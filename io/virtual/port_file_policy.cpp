@@ -72,9 +72,10 @@ std::string removeFolder(System system, const std::string& path, bool empty) {
         return translate("remove it (rmdir %1), and a fresh port is made at the next call", word);
     }
     if (system == System::Windows) {
-        return translate("if nothing in it is needed, remove it with all it holds (rmdir /s /q %1), "
-                         "and a fresh port is made at the next call",
-                         word);
+        return translate(
+            "if nothing in it is needed, remove it with all it holds (rmdir /s /q %1), "
+            "and a fresh port is made at the next call",
+            word);
     }
     return translate("if nothing in it is needed, remove it with all it holds (rm -r %1), and a "
                      "fresh port is made at the next call",
@@ -106,13 +107,37 @@ void fail(Reason reason, Step step, const std::string& path, const std::string& 
 }
 
 // A process that holds the lock and stops (one paused in a debugger) must not
-// freeze the caller's window: this is said instead of waiting on.
-void busy(const std::string& path) {
+// freeze the caller's window: this is said instead of waiting on. The advice
+// promises nothing of this program (lptpanel ends on a failed write), only
+// when the port is free again.
+void busy(System system, const std::string& path, unsigned patienceMs,
+          const std::optional<LockHolder>& holder) {
+    const std::string waited = std::to_string(patienceMs);
+    if (!holder) {
+        throw PortAccessError(
+            Reason::Busy,
+            translate("The virtual parallel port %1 is busy: another program has held its lock for "
+                      "more than %2 ms: close that program if it does not let go; the port is "
+                      "free again as soon as it does",
+                      path, waited));
+    }
+    const std::string name =
+        holder->name.empty() ? translate("a program") : printable(holder->name);
+    const std::string pid = std::to_string(holder->pid);
+    if (holder->stopped && system == System::Posix) {
+        throw PortAccessError(
+            Reason::Busy,
+            translate("The virtual parallel port %1 is busy: %2 (process %3) holds its lock and "
+                      "is stopped: let it run on (fg in its shell, or kill -CONT %3) or close it; "
+                      "the port is free again as soon as it lets go",
+                      path, name, pid));
+    }
     throw PortAccessError(
         Reason::Busy,
-        translate("The virtual parallel port %1 is busy: another program has held its lock for "
-                  "more than %2 ms: try again, or close that program",
-                  path, std::to_string(PatienceMs)));
+        translate("The virtual parallel port %1 is busy: %2 (process %3) has held its lock for "
+                  "more than %4 ms: close that program if it does not let go; the port is free "
+                  "again as soon as it does",
+                  path, name, pid, waited));
 }
 
 void keptChanging(const std::string& path) {
@@ -154,9 +179,10 @@ void checkFolder(const std::string& path, const std::string& folder, const Folde
                          "with mkdir -m 700; a desktop session sets it so");
     };
     if (facts.unreachable) {
-        refuse(Reason::FileRefused, path,
+        // No folder of the user's own would do better at the same length.
+        refuse(facts.nameTooLong ? Reason::DeviceFailed : Reason::FileRefused, path,
                translate("its folder %1 cannot be reached (%2)", folder, *facts.unreachable),
-               useAnother());
+               facts.nameTooLong ? translate("use a folder with a shorter path") : useAnother());
     }
     if (!facts.isFolder) {
         refuse(Reason::FileRefused, path, translate("its folder %1 is not a folder", folder),

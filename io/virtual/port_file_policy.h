@@ -21,8 +21,17 @@ inline constexpr System ThisSystem = System::Windows;
 inline constexpr System ThisSystem = System::Posix;
 #endif
 
-// How long a call waits for another process's lock before saying the port is busy.
-inline constexpr unsigned PatienceMs = 100;
+// How long a call waits for another process's lock before saying the port is
+// busy: long enough that a holder preempted on a loaded machine lets go first.
+// A read waits less, since the window is frozen meanwhile and a failed read
+// only empties its box for a tick; a failed write ends lptpanel.
+inline constexpr unsigned ReadPatienceMs = 250;
+inline constexpr unsigned WritePatienceMs = 1000;
+// Where the system tells that the holder is running but has had less than the
+// patience of CPU time meanwhile, it is only waiting for a CPU (a nice-19
+// program on a loaded machine can wait most of a second): a call waits on for
+// it, up to this many times the patience in all.
+inline constexpr unsigned PatienceWhileRunning = 8;
 
 // What was attempted on the port's file.
 enum class Step { Open, Use, Lock, Read, Write };
@@ -31,8 +40,18 @@ enum class Step { Open, Use, Lock, Read, Write };
 [[noreturn]] void fail(Reason reason, Step step, const std::string& path, const std::string& why,
                        const std::string& fix);
 
-// Another process has held the lock for more than the patience.
-[[noreturn]] void busy(const std::string& path);
+// The process found holding the lock, where the system can tell.
+struct LockHolder {
+    long pid = 0;
+    std::string name;        // as the system names the process; may be empty
+    bool stopped = false;    // by a signal or a debugger: it lets go only once it runs on
+    bool running = false;    // running or waiting for a CPU: it lets go once it gets one
+    std::uint64_t cpuMs = 0; // the CPU time it has had, where the system tells
+};
+
+// Another process has held the lock for more than patienceMs.
+[[noreturn]] void busy(System system, const std::string& path, unsigned patienceMs,
+                       const std::optional<LockHolder>& holder);
 
 // The name was removed or replaced each time the port was opened.
 [[noreturn]] void keptChanging(const std::string& path);
@@ -45,6 +64,7 @@ enum class Step { Open, Use, Lock, Read, Write };
 // refused when another user could put a file of theirs in the port's place.
 struct FolderFacts {
     std::optional<std::string> unreachable; // why it cannot be looked at, if it cannot
+    bool nameTooLong = false;               // why: its path is longer than the system takes
     bool isFolder = true;
     std::optional<std::string> otherOwner; // who owns it, when it is not the user
     bool writableByOthers = false;

@@ -2,6 +2,7 @@
 #include "io/virtual/virtual_port.h"
 
 #include "io/port_access.h"
+#include "io/virtual/port_file_policy.h"
 #include "io/virtual/virtual_port_file.h"
 #include "text/translate.h"
 
@@ -20,6 +21,10 @@ struct VirtualPort::Registers {
 };
 
 const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl, 0, 0};
+
+namespace {
+constexpr unsigned Write = port_file::WritePatienceMs;
+}
 
 // Where the port lives: virtual_port_path_{posix,win32}.cpp.
 
@@ -40,7 +45,7 @@ VirtualPort::Registers VirtualPort::load() const {
     const std::lock_guard turn(turn_);
     const PortFile& port = file();
     Registers registers;
-    const PortFile::Lock lock = port.sharedLock();
+    const PortFile::Lock lock = port.sharedLock(port_file::ReadPatienceMs);
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
     return registers;
 }
@@ -49,11 +54,11 @@ VirtualPort::Registers VirtualPort::load() const {
 // of another process is lost, the counter counts every read, and a write that
 // races the file being cut short puts back the registers it read instead of
 // leaving zeros that nobody wrote.
-template <typename Change> void VirtualPort::update(Change change) {
+template <typename Change> void VirtualPort::update(Change change, unsigned patienceMs) {
     const std::lock_guard turn(turn_);
     const PortFile& port = file();
     Registers registers;
-    const PortFile::Lock lock = port.exclusiveLock();
+    const PortFile::Lock lock = port.exclusiveLock(patienceMs);
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
     change(registers);
     port.write(std::as_bytes(std::span(&registers, 1)));
@@ -69,26 +74,30 @@ std::uint8_t VirtualPort::control() const {
     return load().control;
 }
 void VirtualPort::setData(std::uint8_t value) {
-    update([&](Registers& registers) { registers.data = value; });
+    update([&](Registers& registers) { registers.data = value; }, Write);
 }
 void VirtualPort::setStatus(std::uint8_t value) {
-    update([&](Registers& registers) { registers.status = value; });
+    update([&](Registers& registers) { registers.status = value; }, Write);
 }
 void VirtualPort::setStatusBits(std::uint8_t mask, std::uint8_t value) {
-    update([&](Registers& registers) {
-        registers.status = std::uint8_t((registers.status & ~mask) | (value & mask));
-    });
+    update(
+        [&](Registers& registers) {
+            registers.status = std::uint8_t((registers.status & ~mask) | (value & mask));
+        },
+        Write);
 }
 void VirtualPort::setControl(std::uint8_t value) {
-    update([&](Registers& registers) { registers.control = value; });
+    update([&](Registers& registers) { registers.control = value; }, Write);
 }
 
 std::uint8_t VirtualPort::readStatus() {
     std::uint8_t status = 0;
-    update([&](Registers& registers) {
-        ++registers.statusReads;
-        status = registers.status;
-    });
+    update(
+        [&](Registers& registers) {
+            ++registers.statusReads;
+            status = registers.status;
+        },
+        port_file::ReadPatienceMs); // a read, though it counts itself
     return status;
 }
 
@@ -97,7 +106,7 @@ std::uint32_t VirtualPort::statusReads() const {
 }
 
 void VirtualPort::reset() {
-    update([](Registers& registers) { registers = Fresh; });
+    update([](Registers& registers) { registers = Fresh; }, Write);
 }
 
 } // namespace lptio

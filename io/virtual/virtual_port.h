@@ -44,7 +44,9 @@ public:
     const std::string& path() const { return path_; }
 
     // Each throws PortAccessError when the file cannot be read or written, or
-    // when another process keeps it locked for more than about 100 ms.
+    // when another process keeps it locked for longer than a call waits:
+    // a second for a change, a quarter of one for a read, and up to eight
+    // times as long while the system shows the holder waiting for a CPU.
     std::uint8_t data() const;
     std::uint8_t status() const;
     std::uint8_t control() const;
@@ -67,7 +69,7 @@ private:
     static const Registers Fresh;
     PortFile& file() const;
     Registers load() const;
-    template <typename Change> void update(Change change);
+    template <typename Change> void update(Change change, unsigned patienceMs);
     std::string path_;
     // The file lock excludes other opens of the file, not threads sharing this one.
     mutable std::mutex turn_;

@@ -29,8 +29,10 @@ public:
 
     // Held while the file's bytes are read or changed: shared for a read,
     // exclusive for a change, against every process that opened the file.
-    // Taking it throws PortAccessError when another process keeps it for more
-    // than about 100 ms, rather than waiting on.
+    // Taking it throws PortAccessError, naming the holder where the system
+    // tells it, when another process keeps it for more than patienceMs,
+    // rather than waiting on. Nothing but the file's read and write happens
+    // under it, so a holder that runs lets go within microseconds.
     class Lock {
     public:
         ~Lock();
@@ -39,11 +41,15 @@ public:
 
     private:
         friend class PortFile;
-        Lock(const PortFile& file, bool exclusive);
+        Lock(const PortFile& file, bool exclusive, unsigned patienceMs);
         const PortFile& file_;
     };
-    [[nodiscard]] Lock sharedLock() const { return Lock(*this, false); }
-    [[nodiscard]] Lock exclusiveLock() const { return Lock(*this, true); }
+    [[nodiscard]] Lock sharedLock(unsigned patienceMs) const {
+        return Lock(*this, false, patienceMs);
+    }
+    [[nodiscard]] Lock exclusiveLock(unsigned patienceMs) const {
+        return Lock(*this, true, patienceMs);
+    }
 
     // The whole file, from its first byte.
     void read(std::span<std::byte> bytes) const;

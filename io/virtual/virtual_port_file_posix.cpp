@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 namespace lptio {
@@ -58,6 +61,7 @@ void checkFolder(const std::string& path) {
     FolderFacts facts;
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
+        facts.nameTooLong = errno == ENAMETOOLONG;
         facts.unreachable = std::strerror(errno);
     } else {
         facts.isFolder = S_ISDIR(info.st_mode);
@@ -134,6 +138,97 @@ void createFresh(const std::string& path, std::span<const std::byte> fresh) {
     }
 }
 
+std::string firstLineOf(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// Which process has a lock on the file open at fd that keeps a lock of this
+// kind out, with its name and whether it is stopped; none when the system
+// does not tell (another user's process) or the lock has just gone.
+std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t inode,
+                                     bool exclusive) {
+    struct flock asked {};
+    asked.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    asked.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &asked) != 0 || asked.l_type == F_UNLCK) {
+        return std::nullopt;
+    }
+    long pid = asked.l_pid; // a classic POSIX lock's owner; -1 for an open file description's
+    if (pid <= 0) {
+        // The process whose open of the file shows a lock in its fdinfo.
+        DIR* processes = opendir("/proc");
+        if (!processes) {
+            return std::nullopt;
+        }
+        while (pid <= 0) {
+            const dirent* process = readdir(processes);
+            if (!process) {
+                break;
+            }
+            char* end = nullptr;
+            const long candidate = std::strtol(process->d_name, &end, 10);
+            if (candidate <= 0 || *end != '\0') {
+                continue;
+            }
+            const std::string root = std::string("/proc/") + process->d_name;
+            DIR* fds = opendir((root + "/fd").c_str());
+            if (!fds) {
+                continue;
+            }
+            while (const dirent* entry = readdir(fds)) {
+                struct stat info {};
+                if (entry->d_name[0] == '.' ||
+                    stat((root + "/fd/" + entry->d_name).c_str(), &info) != 0 ||
+                    std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode) {
+                    continue;
+                }
+                std::ifstream about(root + "/fdinfo/" + entry->d_name);
+                for (std::string line; std::getline(about, line);) {
+                    // A lock held, not one waited for ("->"), that keeps ours out.
+                    if (line.rfind("lock:", 0) == 0 && line.find("->") == std::string::npos &&
+                        (exclusive || line.find(" WRITE ") != std::string::npos)) {
+                        pid = candidate;
+                        break;
+                    }
+                }
+                if (pid > 0) {
+                    break;
+                }
+            }
+            closedir(fds);
+        }
+        closedir(processes);
+        if (pid <= 0) {
+            return std::nullopt;
+        }
+    }
+    LockHolder holder;
+    holder.pid = pid;
+    const std::string root = "/proc/" + std::to_string(pid);
+    holder.name = firstLineOf(root + "/comm");
+    // The state follows the name in parentheses, which may hold anything.
+    const std::string stat = firstLineOf(root + "/stat");
+    const std::size_t named = stat.rfind(')');
+    const char state =
+        named != std::string::npos && named + 2 < stat.size() ? stat[named + 2] : '?';
+    holder.stopped = state == 'T' || state == 't';
+    holder.running = state == 'R' && pid != getpid(); // this process runs: it is asking
+    // utime and stime, the 12th and 13th fields after the state, in clock ticks.
+    std::istringstream fields(named == std::string::npos ? std::string() : stat.substr(named + 2));
+    std::string field;
+    std::uint64_t ticks = 0;
+    for (int index = 0; index < 13 && fields >> field; ++index) {
+        if (index >= 11) {
+            ticks += std::strtoull(field.c_str(), nullptr, 10);
+        }
+    }
+    holder.cpuMs = ticks * 1000 / std::uint64_t(sysconf(_SC_CLK_TCK));
+    return holder;
+}
+
 } // namespace
 
 PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
@@ -200,13 +295,15 @@ bool PortFile::isAtPath() const {
 // process exclude each other as two processes do; released if a process dies.
 // Never waited for without a bound: a process that holds the lock and stops
 // (one paused in a debugger) must not freeze the caller's window.
-PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
+PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) : file_(file) {
     using namespace std::chrono_literals;
-    const auto patience = std::chrono::milliseconds(PatienceMs);
     struct flock lock {};
     lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET; // l_start and l_len 0: the whole file
-    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    const auto start = std::chrono::steady_clock::now();
+    const auto patience = std::chrono::milliseconds(patienceMs);
+    auto giveUp = start + patience;
+    std::optional<LockHolder> first; // as the holder was when first looked up
     while (fcntl(file.fd_, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR) {
             continue;
@@ -214,8 +311,21 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
         if (errno != EAGAIN && errno != EACCES) {
             lockFailed(Posix, file.path_, std::strerror(errno));
         }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            busy(file.path_);
+        if (const auto now = std::chrono::steady_clock::now(); now >= giveUp) {
+            // Asked only now: the search goes through every process's files.
+            const std::optional<LockHolder> holder =
+                lockHolder(file.fd_, file.device_, file.inode_, exclusive);
+            if (holder && (!first || first->pid != holder->pid)) {
+                first = holder;
+            }
+            // Waiting for a CPU, not busy on one: as this process may have been.
+            const bool waitingForCpu =
+                holder && holder->running && holder->cpuMs - first->cpuMs < patienceMs;
+            if (waitingForCpu && now < start + patience * PatienceWhileRunning) {
+                giveUp = now + patience / 4;
+            } else {
+                busy(Posix, file.path_, patienceMs, holder);
+            }
         }
         std::this_thread::sleep_for(1ms);
     }

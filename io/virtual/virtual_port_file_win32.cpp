@@ -263,7 +263,7 @@ bool PortFile::isAtPath() const {
 
 // Locks on the whole range, held per open handle: two ports of one process
 // exclude each other as two processes do; released when a process ends.
-PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
+PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) : file_(file) {
     if (file.handle_ == INVALID_HANDLE_VALUE && !file.openNamed(false)) {
         keptChanging(file.path_); // removed since the port was opened
     }
@@ -280,9 +280,10 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive) : file_(file) {
             file.handle_ = INVALID_HANDLE_VALUE;
             lockFailed(Windows, file.path_, windowsErrorText(error));
         }
-        if (GetTickCount() - start >= PatienceMs) {
+        if (GetTickCount() - start >= patienceMs) {
             file.handle_ = INVALID_HANDLE_VALUE;
-            busy(file.path_);
+            // Windows tells no one who holds a lock on a file.
+            busy(Windows, file.path_, patienceMs, std::nullopt);
         }
         Sleep(1);
     }

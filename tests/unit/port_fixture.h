@@ -59,6 +59,34 @@ private:
     bool held_;
 };
 
+// Another process holding the lock, the fake lock_holder: kind is "ofd" (as
+// the port locks), "posix" (a classic POSIX lock; on Windows as "ofd") or
+// "shared". It lets go after holdMs (spent on the CPU when spinning), or with
+// holdMs < 0 once released.
+class HolderProcess {
+public:
+    HolderProcess(const std::string& path, const std::string& kind, int holdMs = -1,
+                  bool spinning = false);
+    ~HolderProcess();
+    HolderProcess(const HolderProcess&) = delete;
+    HolderProcess& operator=(const HolderProcess&) = delete;
+    bool held() const { return held_; } // it said so before the constructor returned
+    long pid() const { return pid_; }
+    // Stops it with SIGSTOP and returns once the system shows it stopped;
+    // false where there is no such thing (Windows).
+    bool stop();
+    // Lets it run on if stopped, ends its input, and waits for its end: its exit code.
+    int release();
+
+private:
+    long pid_ = 0;
+    std::intptr_t process_ = 0; // Windows: its handle
+    std::intptr_t input_ = -1;  // the writing end of its standard input
+    bool held_ = false;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
+
 // A command line run by the system's shell (sh, cmd), as the user pastes it.
 int runCommand(const std::string& command);
 

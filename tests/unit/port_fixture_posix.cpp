@@ -2,6 +2,8 @@
 #include "tests/unit/port_fixture.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +90,78 @@ HeldLock::~HeldLock() {
     if (file_ >= 0) {
         close(int(file_));
     }
+}
+
+HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs,
+                             bool spinning) {
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make pipes for lock_holder");
+    }
+    const std::string hold = std::to_string(holdMs);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        if (holdMs < 0) {
+            execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, path.c_str(), kind.c_str(), nullptr);
+        } else {
+            execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, path.c_str(), kind.c_str(), hold.c_str(),
+                  spinning ? "spin" : nullptr, nullptr);
+        }
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    pid_ = child;
+    input_ = input[1];
+    // Its first line, once it has the lock; nothing, if it ends without.
+    std::string said;
+    char c;
+    while (said.size() < 16 && read(output[0], &c, 1) == 1 && c != '\n') {
+        said += c;
+    }
+    close(output[0]);
+    held_ = said == "held";
+}
+
+HolderProcess::~HolderProcess() {
+    release();
+}
+
+bool HolderProcess::stop() {
+    if (kill(pid_t(pid_), SIGSTOP) != 0) {
+        return false;
+    }
+    const std::uint64_t giveUp = milliseconds() + 30000; // a hang, not a figure
+    while (milliseconds() < giveUp) {
+        std::string stat;
+        if (FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r")) {
+            for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+                stat += char(c);
+            }
+            std::fclose(file);
+        }
+        const std::size_t named = stat.rfind(')');
+        if (named != std::string::npos && named + 2 < stat.size() && stat[named + 2] == 'T') {
+            return true;
+        }
+        sched_yield();
+    }
+    return false;
+}
+
+int HolderProcess::release() {
+    if (!ended_) {
+        kill(pid_t(pid_), SIGCONT);
+        close(int(input_));
+        int status = 0;
+        waitpid(pid_t(pid_), &status, 0);
+        ended_ = true;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return exitCode_;
 }
 
 int runCommand(const std::string& command) {

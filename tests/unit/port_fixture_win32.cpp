@@ -132,6 +132,76 @@ HeldLock::~HeldLock() {
     }
 }
 
+HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs,
+                             bool spinning) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE inputRead, inputWrite, outputRead, outputWrite;
+    if (!CreatePipe(&inputRead, &inputWrite, &inherited, 0) ||
+        !CreatePipe(&outputRead, &outputWrite, &inherited, 0)) {
+        throw std::runtime_error("cannot make pipes for lock_holder");
+    }
+    SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
+    std::wstring line =
+        L"\"" + programFolder() + L"lock_holder.exe\" \"" + wide(path) + L"\" " + wide(kind);
+    if (holdMs >= 0) {
+        line += L" " + std::to_wstring(holdMs) + (spinning ? L" spin" : L"");
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inputRead;
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    const bool made = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &startup, &started);
+    CloseHandle(inputRead);
+    CloseHandle(outputWrite);
+    if (!made) {
+        CloseHandle(inputWrite);
+        CloseHandle(outputRead);
+        throw std::runtime_error("cannot start lock_holder");
+    }
+    CloseHandle(started.hThread);
+    pid_ = long(started.dwProcessId);
+    process_ = std::intptr_t(started.hProcess);
+    input_ = std::intptr_t(inputWrite);
+    // Its first line, once it has the lock; nothing, if it ends without.
+    std::string said;
+    char c;
+    DWORD got = 0;
+    while (said.size() < 16 && ReadFile(outputRead, &c, 1, &got, nullptr) && got == 1 &&
+           c != '\n') {
+        if (c != '\r') {
+            said += c;
+        }
+    }
+    CloseHandle(outputRead);
+    held_ = said == "held";
+}
+
+HolderProcess::~HolderProcess() {
+    release();
+}
+
+bool HolderProcess::stop() {
+    return false;
+}
+
+int HolderProcess::release() {
+    if (!ended_) {
+        CloseHandle(HANDLE(input_));
+        WaitForSingleObject(HANDLE(process_), INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(HANDLE(process_), &code);
+        CloseHandle(HANDLE(process_));
+        ended_ = true;
+        exitCode_ = int(code);
+    }
+    return exitCode_;
+}
+
 int runCommand(const std::string& command) {
     return int(runProcess(L"cmd /c " + wide(command)).exitCode);
 }

@@ -280,9 +280,11 @@ TEST_P(VirtualPortLockHeld, SaysThePortIsBusyRatherThanWaiting) {
     if (held.busy) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->reason, Reason::Busy) << failure->message;
-        EXPECT_EQ(failure->message, "The virtual parallel port " + file_ +
-                                        " is busy: another program has held its lock for more "
-                                        "than 100 ms: try again, or close that program");
+        EXPECT_TRUE(contains(failure->message, "The virtual parallel port " + file_ + " is busy: "))
+            << failure->message;
+        EXPECT_TRUE(contains(failure->message,
+                             held.change ? "for more than 1000 ms: " : "for more than 250 ms: "))
+            << failure->message;
     } else {
         EXPECT_FALSE(failure) << failure->message;
     }
@@ -298,6 +300,92 @@ INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortLockHeld,
                              return std::string(info.param.forAChange ? "HeldForAChange"
                                                                       : "HeldForARead") +
                                     (info.param.change ? "_Changed" : "_Read");
+                         });
+
+// Another process holds the lock: one that lets go within the wait of a
+// write is waited for; one that keeps it is named, with what to do.
+struct Holding {
+    const char* name;
+    const char* kind; // of lock_holder's lock
+    int holdMs;       // -1: until the test releases it, after the call
+    bool spinning;    // on the CPU while it holds, as a program that runs on
+    bool stopped;
+    bool change; // a write, or a read of the status register
+    // What the call says, with FILE, PID and the holder's words (HOLDER) in
+    // it; empty when it answers.
+    const char* says;
+};
+
+class VirtualPortHolder : public VirtualPortTest, public testing::WithParamInterface<Holding> {};
+
+TEST_P(VirtualPortHolder, WaitsForItOrNamesIt) {
+    const Holding holding = GetParam();
+    VirtualPort port;
+    port.setData(0x5A);
+    std::optional<CaughtFailure> failure;
+    long pid = 0;
+    {
+        fixture::HolderProcess holder(file_, holding.kind, holding.holdMs, holding.spinning);
+        ASSERT_TRUE(holder.held());
+        pid = holder.pid();
+        if (holding.stopped) {
+            ASSERT_TRUE(holder.stop());
+        }
+        failure = failureOf<PortAccessError>(
+            [&] { holding.change ? port.setData(0xA5) : void(port.readStatus()); });
+        EXPECT_EQ(holder.release(), 0);
+    }
+    std::string says = holding.says;
+    const auto put = [&](const std::string& mark, const std::string& text) {
+        for (std::size_t at; (at = says.find(mark)) != std::string::npos;) {
+            says.replace(at, mark.size(), text);
+        }
+    };
+    put("HOLDER", OnWindows ? "another program" : "lock_holder (process PID)");
+    put("FILE", file_);
+    put("PID", std::to_string(pid));
+    if (says.empty()) {
+        EXPECT_FALSE(failure) << failure->message;
+    } else {
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->reason, Reason::Busy);
+        EXPECT_EQ(failure->message, says);
+    }
+    EXPECT_FALSE(failureOf<PortAccessError>([&] { port.data(); })); // let go: it answers again
+    EXPECT_EQ(int(port.data()), holding.change && says.empty() ? 0xA5 : 0x5A);
+}
+
+std::vector<Holding> holdings() {
+    constexpr const char* Running =
+        "The virtual parallel port FILE is busy: HOLDER has held its lock for more than %s ms: "
+        "close that program if it does not let go; the port is free again as soon as it does";
+    static const std::string write =
+        std::string(Running).replace(std::string(Running).find("%s"), 2, "1000");
+    static const std::string read =
+        std::string(Running).replace(std::string(Running).find("%s"), 2, "250");
+    std::vector<Holding> cases = {
+        {"LetGoWithinTheWaitOfAWrite", "ofd", 200, false, false, true, ""},
+        {"KeptThroughAWrite", "ofd", -1, false, false, true, write.c_str()},
+        {"KeptThroughARead", "ofd", -1, false, false, false, read.c_str()},
+        {"KeptAsAClassicLock", "posix", -1, false, false, true, write.c_str()},
+        {"SharedKeptThroughAWrite", "shared", -1, false, false, true, write.c_str()},
+    };
+    if (!OnWindows) {
+        // Where the system tells that the holder runs, it is waited for longer.
+        cases.push_back({"RunningPastTheWaitOfAWrite", "ofd", 1500, true, false, true, ""});
+        // But not one that has the CPU and keeps the lock through it.
+        cases.push_back({"SpinningThroughAWrite", "ofd", 120000, true, false, true, write.c_str()});
+        cases.push_back({"StoppedThroughAWrite", "ofd", -1, false, true, true,
+                         "The virtual parallel port FILE is busy: lock_holder (process PID) holds "
+                         "its lock and is stopped: let it run on (fg in its shell, or kill -CONT "
+                         "PID) or close it; the port is free again as soon as it lets go"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortHolder, testing::ValuesIn(holdings()),
+                         [](const testing::TestParamInfo<Holding>& info) {
+                             return std::string(info.param.name);
                          });
 
 // Only a private file of the user's own, in a folder only they can write, is
@@ -335,6 +423,33 @@ TEST_P(VirtualPortRefuses, WhatIsNotAPrivatePort) {
         while (home.size() < 4080) {
             home += '/' + std::string(std::min<std::size_t>(250, 4080 - home.size() - 1), 'd');
             ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        }
+    }
+    // Longer than the system takes in one path, as 50 folders of 200 characters
+    // are: made and removed one step at a time, each in the one above.
+    std::vector<int> levels; // levels[n] holds folder n + 1
+    struct Deep {
+        std::vector<int>& levels;
+        std::string name(std::size_t step) const {
+            return std::to_string(step) + std::string(198, 'd');
+        }
+        ~Deep() {
+            for (std::size_t step = levels.size(); step-- > 1;) {
+                unlinkat(levels[step - 1], name(step).c_str(), AT_REMOVEDIR);
+            }
+            for (const int level : levels) {
+                close(level);
+            }
+        }
+    } deep{levels};
+    if (setup == "long folder path") {
+        levels.push_back(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (std::size_t step = 1; step <= 50; ++step) {
+            ASSERT_EQ(mkdirat(levels.back(), deep.name(step).c_str(), 0700), 0);
+            levels.push_back(
+                openat(levels.back(), deep.name(step).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_GE(levels.back(), 0);
+            home += '/' + deep.name(step);
         }
     }
 #endif
@@ -429,6 +544,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "chmod 700", ""},
         Refusal{"folder 0600", "Permission denied", "chmod 700", ""},
         Refusal{"long path", "File name too long", "shorter path", ""},
+        Refusal{"long folder path", "its folder FOLDER cannot be reached (File name too long)",
+                "shorter path", ""},
         Refusal{"folder of another", "its folder FOLDER belongs to another user (uid 65534)",
                 "another folder", ""},
         Refusal{"folder 1777", "its folder FOLDER is shared with other users (mode 1777)",

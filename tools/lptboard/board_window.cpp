@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -31,6 +32,10 @@ namespace {
 
 constexpr std::uint16_t DataRegister = lptio::lpt::DataAddress;
 constexpr std::uint16_t StatusRegister = lptio::lpt::StatusAddress;
+
+// How soon a port that did not answer is asked again. Counted from the end of
+// the attempt, which waits for a busy lock: the window stays usable meanwhile.
+constexpr auto RetryAfter = std::chrono::milliseconds(250);
 
 QString shown(const std::string& outside) {
     return QString::fromStdString(lptio::printable(outside));
@@ -55,12 +60,66 @@ QString registerText(std::uint16_t address, std::uint8_t value) {
                           : lptio::translate("Status register (%1):  %2 = %3", at, bits, decimal));
 }
 
+QString unknownRegisterText(std::uint16_t address) {
+    const std::string at = std::to_string(address);
+    return inLanguage(address == DataRegister
+                          ? lptio::translate("Data register (%1):  unknown", at)
+                          : lptio::translate("Status register (%1):  unknown", at));
+}
+
 QString levelText(const StatusInput& input, bool high) {
     const std::string bit = std::to_string(input.bit);
     const std::string reads = std::to_string(int(lptboard::registerBit(input, high)));
     return inLanguage(high ? lptio::translate("high, bit %1 reads %2", bit, reads)
                            : lptio::translate("low, bit %1 reads %2", bit, reads));
 }
+
+// Pixels that a long path asks of the window at most.
+constexpr int Widest = 600;
+
+// Each word wider than that, elided in the middle: a message naming a long
+// path wraps to a few lines, not to the height of the screen.
+QString elideLongWords(const QString& text, const QFontMetrics& metrics) {
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) > Widest) {
+            word = metrics.elidedText(word, Qt::ElideMiddle, Widest);
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+// A path shown on one line, elided in the middle to the width the window
+// gives it, whole in its tooltip and accessible description: a path of
+// thousands of characters must not make the window wider than the screen.
+class PathLabel : public QLabel {
+public:
+    PathLabel(const QString& text, QWidget* parent) : QLabel(parent), whole_(text) {
+        setTextFormat(Qt::PlainText);
+        setToolTip(whole_);
+        setAccessibleDescription(whole_);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setText(whole_);
+    }
+    QSize sizeHint() const override {
+        return {std::min(fontMetrics().horizontalAdvance(whole_), Widest),
+                QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        // Whole where it fits by whole pixels: elidedText counts fractions of one.
+        const int room = contentsRect().width();
+        setText(fontMetrics().horizontalAdvance(whole_) <= room
+                    ? whole_
+                    : fontMetrics().elidedText(whole_, Qt::ElideMiddle, room));
+    }
+
+private:
+    QString whole_;
+};
 
 QLabel* centred(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -83,6 +142,10 @@ BoardWindow::BoardWindow(QWidget* parent) : QWidget(parent) {
     layout->addWidget(createStatusInputs());
     layout->activate(); // the size is settled before a native window is made
 
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(RetryAfter);
+    connect(retry_, &QTimer::timeout, this, &BoardWindow::refresh);
     if (!path_.empty()) {
         watch_ = new PortWatch(path_, this);
         connect(watch_, &PortWatch::changed, this, &BoardWindow::refresh);
@@ -102,9 +165,8 @@ QWidget* BoardWindow::createHeading() {
                              heading);
     layout->addWidget(title);
     if (!path_.empty()) {
-        auto* file = new QLabel(inLanguage(lptio::translate("Port file: %1", path_)), heading);
+        auto* file = new PathLabel(inLanguage(lptio::translate("Port file: %1", path_)), heading);
         file->setObjectName(QStringLiteral("portFile"));
-        file->setTextFormat(Qt::PlainText);
         file->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(file);
     }
@@ -193,6 +255,7 @@ QWidget* BoardWindow::createStatusInputs() {
 }
 
 void BoardWindow::refresh() {
+    retry_->stop();
     try {
         if (path_.empty()) {
             lptio::VirtualPort::defaultPath(); // throws: says why there is no port
@@ -204,6 +267,7 @@ void BoardWindow::refresh() {
         showProblem({});
     } catch (const lptio::PortAccessError& error) {
         showProblem(shown(error.what()));
+        retry_->start();
     }
 }
 
@@ -213,7 +277,16 @@ void BoardWindow::setLine(const StatusInput& input, bool high) {
             port_->setStatusBits(std::uint8_t(1u << input.bit), lptboard::withLine(0, input, high));
         }
     } catch (const lptio::PortAccessError& error) {
-        showProblem(shown(error.what()));
+        // The switch has moved but the line has not: the board shows it unknown
+        // until the port answers, then as it is. Once the switch's own toggle
+        // is over, which would otherwise settle its state after this.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message = shown(error.what())] {
+                showProblem(message);
+                retry_->start();
+            },
+            Qt::QueuedConnection);
         return;
     }
     refresh();
@@ -227,18 +300,40 @@ void BoardWindow::showPort(std::uint8_t data, std::uint8_t status) {
     for (std::size_t row = 0; row < StatusInputs.size(); ++row) {
         const bool high = lptboard::lineIsHigh(status, StatusInputs[row]);
         const QSignalBlocker showingOnly(switches_[row]);
+        switches_[row]->setTristate(false);
         switches_[row]->setChecked(high);
         levels_[row]->setText(levelText(StatusInputs[row], high));
     }
     statusRegister_->setText(registerText(StatusRegister, status));
 }
 
+// What the board cannot read it shows as unknown, not as it last was.
+void BoardWindow::showUnknown() {
+    for (Lamp* lamp : lamps_) {
+        lamp->setUnknown();
+    }
+    dataRegister_->setText(unknownRegisterText(DataRegister));
+    for (std::size_t row = 0; row < StatusInputs.size(); ++row) {
+        const QSignalBlocker showingOnly(switches_[row]);
+        switches_[row]->setTristate(true); // neither checked nor not, to screen readers too
+        switches_[row]->setCheckState(Qt::PartiallyChecked);
+        levels_[row]->setText(inLanguage(lptio::translate("unknown")));
+    }
+    statusRegister_->setText(unknownRegisterText(StatusRegister));
+}
+
 // The one place a problem with the port is shown; an empty message clears it.
 // The board cannot show what it cannot read, so it greys out meanwhile.
 void BoardWindow::showProblem(const QString& message) {
-    const bool changed = message != problem_->text() || problem_->isHidden() != message.isEmpty();
+    const QString fitted = elideLongWords(message, problem_->fontMetrics());
+    const bool changed = fitted != problem_->text() || problem_->isHidden() != message.isEmpty();
     const int heightWas = height();
-    problem_->setText(message);
+    problem_->setText(fitted);
+    problem_->setToolTip(message); // whole, where a long path was elided
+    problem_->setAccessibleDescription(message);
+    if (!message.isEmpty()) {
+        showUnknown();
+    }
     problem_->setVisible(!message.isEmpty());
     if (changed) {
         // The layouts would learn of the label shown or hidden only later.

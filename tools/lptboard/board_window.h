@@ -12,6 +12,7 @@ class Lamp;
 class PortWatch;
 class QCheckBox;
 class QLabel;
+class QTimer;
 
 namespace lptio {
 class VirtualPort;
@@ -42,6 +43,7 @@ private:
     void refresh();
     void setLine(const lptboard::StatusInput& input, bool high);
     void showPort(std::uint8_t data, std::uint8_t status);
+    void showUnknown();
     void showProblem(const QString& message);
     void fitProblem();
     void followScreen();
@@ -49,6 +51,9 @@ private:
     std::string path_;
     std::unique_ptr<lptio::VirtualPort> port_;
     PortWatch* watch_ = nullptr;
+    // Asks the port again while it does not answer: a lock let go, say, changes
+    // nothing that the watch would tell of.
+    QTimer* retry_ = nullptr;
 
     QLabel* problem_ = nullptr;
     int heightBeforeProblem_ = -1; // while the window has grown for a problem

@@ -9,9 +9,10 @@
 
 namespace {
 
-QString describe(bool lit) {
-    return QString::fromStdString(lit ? lptio::translate("lit, line high")
-                                      : lptio::translate("dark, line low"));
+QString describe(bool known, bool lit) {
+    return QString::fromStdString(!known ? lptio::translate("unknown, the port does not answer")
+                                  : lit  ? lptio::translate("lit, line high")
+                                         : lptio::translate("dark, line low"));
 }
 
 } // namespace
@@ -20,19 +21,32 @@ Lamp::Lamp(const QString& accessibleName, QWidget* parent) : QWidget(parent) {
     static const bool accessible = (QAccessible::installFactory(lampAccessibility), true);
     Q_UNUSED(accessible);
     setAccessibleName(accessibleName);
-    setAccessibleDescription(describe(lit_));
+    setAccessibleDescription(describe(known_, lit_));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void Lamp::setLit(bool lit) {
-    if (lit == lit_) {
+    if (lit == lit_ && known_) {
         return;
     }
     lit_ = lit;
-    setAccessibleDescription(describe(lit_)); // sends the description's change event
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
+    known_ = true;
+    changed();
+}
+
+void Lamp::setUnknown() {
+    if (!known_) {
+        return;
+    }
+    known_ = false;
+    changed();
+}
+
+void Lamp::changed() {
+    setAccessibleDescription(describe(known_, lit_)); // sends the description's change event
+    QAccessible::State state;
+    state.checked = true;
+    QAccessibleStateChangeEvent event(this, state);
     QAccessible::updateAccessibility(&event);
     update();
 }
@@ -50,7 +64,7 @@ void Lamp::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0x40, 0x40, 0x40), rim));
     QRadialGradient glow(bulb.center() - QPointF(bulb.width() / 6, bulb.height() / 6),
                          bulb.width() / 1.6);
-    if (!isEnabled()) {
+    if (!isEnabled() || !known_) {
         glow.setColorAt(0, QColor(0xa0, 0xa0, 0xa0));
         glow.setColorAt(1, QColor(0x60, 0x60, 0x60));
     } else if (lit_) {
