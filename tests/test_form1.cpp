@@ -4,6 +4,7 @@
 #include "form/form1_table.h"
 #include "port/port_library.h"
 #include "tests/fakes/fake_port.h"
+#include "tests/hang_guard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -521,7 +522,10 @@ private slots:
         if (held) {
             qt_handleKeyEvent(native, QEvent::KeyRelease, key, Qt::AltModifier, letter);
         }
-        QTest::qWait(150); // longer than Qt's animated click, had one swallowed the presses
+        // Had Qt's animated click swallowed the presses, the button shows down until it clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.control<QPushButton>("Command1").isDown() &&
+                                     !window.control<QPushButton>("Command2").isDown(),
+                                 HangGuardMs);
         const std::uint8_t value = button == "Command1" ? 3 : 0;
         QCOMPARE(fake_.writes().size(), std::size_t(writes));
         QCOMPARE(fake_.writes(), Writes(std::size_t(writes), {888, value}));
@@ -536,7 +540,10 @@ private slots:
         typeInto(text1, "11111111");
         QTest::keyClick(&text1, Qt::Key_Return);
         QTest::keyClick(&text1, Qt::Key_Enter, Qt::KeypadModifier);
-        QTest::qWait(300); // longer than an access key's delayed click
+        // A delayed click that Enter started shows its button down until it clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.control<QPushButton>("Command1").isDown() &&
+                                     !window.control<QPushButton>("Command2").isDown(),
+                                 HangGuardMs);
         QVERIFY(fake_.writes().empty());
         QCOMPARE(window.control<QLabel>("Label5").text(), QString("Esperando una Entrada"));
         QCOMPARE(text1.text(), QString("11111111"));
@@ -549,7 +556,7 @@ private slots:
         QCOMPARE(window.timer().timerType(), Qt::PreciseTimer);
         QVERIFY(window.text("Text2").text().isEmpty());
         fake_.setStatus(0x78);
-        QTRY_COMPARE_WITH_TIMEOUT(window.text("Text2").text(), QString("01111000"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text("Text2").text(), QString("01111000"), HangGuardMs);
         QCOMPARE(window.text("Text3").text(), QString("120"));
     }
 

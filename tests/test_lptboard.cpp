@@ -5,6 +5,7 @@
 #include "app/qt/form1.h"
 #include "io/virtual/virtual_port.h"
 #include "port/port_library.h"
+#include "tests/hang_guard.h"
 #include "tools/lptboard/board_window.h"
 #include "tools/lptboard/lamp.h"
 
@@ -76,7 +77,7 @@ class TestLptboard : public QObject {
     void lptsim(const QStringList& arguments) const {
         QProcess process;
         process.start(LPTSIM_PATH, arguments);
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(process.waitForFinished(HangGuardMs));
         QCOMPARE(process.exitCode(), 0);
     }
 
@@ -228,7 +229,7 @@ private slots:
         QTRY_COMPARE(text2->text(), QString("01111000"));
 
         QTest::keyClick(&board.window, Qt::Key_2); // ACK low
-        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00111000"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00111000"), HangGuardMs);
         QCOMPARE(form.findChild<QLineEdit*>("Text3")->text(), QString("56"));
 
         form.findChild<QLineEdit*>("Text1")->setText("00000010");
@@ -242,7 +243,7 @@ private slots:
         QVERIFY(board.showActive());
         QProcess writer;
         writer.start(WRITER_PATH, {"0x3C"});
-        QVERIFY(writer.waitForReadyRead(10000));
+        QVERIFY(writer.waitForReadyRead(HangGuardMs));
         QCOMPARE(writer.readLine().trimmed(), QByteArray("writing"));
 
         lptio::VirtualPort port;
@@ -256,7 +257,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         writer.write("stop\n");
-        QVERIFY(writer.waitForFinished(10000));
+        QVERIFY(writer.waitForFinished(HangGuardMs));
         QCOMPARE(writer.exitCode(), 0);
         const QByteArray writes = writer.readAll();
         QVERIFY2(writes.split(' ').value(0).toULong() > 1000, writes.constData());

@@ -2,6 +2,7 @@
 // lptsim watch as its users run it: live beside the programs on the virtual
 // port, until Ctrl+C. Its one-shot commands are tests/unit/test_lptsim.cpp's.
 #include "io/virtual/virtual_port.h"
+#include "tests/hang_guard.h"
 
 #include <QDir>
 #include <QProcess>
@@ -46,7 +47,7 @@ private slots:
                 .contains(QStringLiteral(
                     "\u25CF \u25CF \u25CB \u25CB \u25CB \u25CB \u25CB \u25CF   193  11000001")));
         ::kill(pid_t(watcher.processId()), SIGINT);
-        QVERIFY(watcher.waitForFinished(5000));
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
         QCOMPARE(watcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(watcher.exitCode(), 0);
     }
@@ -112,7 +113,7 @@ private slots:
             qPrintable(out));
 
         ::kill(pid_t(watcher.processId()), SIGINT);
-        QVERIFY(watcher.waitForFinished(5000));
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
         QCOMPARE(watcher.exitCode(), 0);
         err += QString::fromUtf8(watcher.readAllStandardError());
         QCOMPARE(err.count("lptsim: "), 1); // told once, not at every look
@@ -150,7 +151,7 @@ private slots:
         QTRY_VERIFY(shows(" 34  00100010"));
 
         ::kill(pid_t(watcher.processId()), SIGINT);
-        QVERIFY(watcher.waitForFinished(5000));
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
         QCOMPARE(watcher.exitCode(), 0);
         err += QString::fromUtf8(watcher.readAllStandardError());
         QCOMPARE(err.count("lptsim: "), 1); // told once, not at every look

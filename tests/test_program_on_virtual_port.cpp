@@ -5,6 +5,7 @@
 #include "app/qt/form1.h"
 #include "io/virtual/virtual_port.h"
 #include "port/port_library.h"
+#include "tests/hang_guard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ class TestProgramOnVirtualPort : public QObject {
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         process.setProcessEnvironment(env);
         process.start(LPTSIM_PATH, arguments);
-        process.waitForFinished(10000);
+        process.waitForFinished(HangGuardMs);
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
@@ -62,9 +63,9 @@ private slots:
         QCOMPARE(form.findChild<QLabel*>("Label5")->text(), QString("170"));
         QVERIFY2(lptsim({}).contains("data     170  10101010"), qPrintable(lptsim({})));
 
-        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("01111000"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("01111000"), HangGuardMs);
         lptsim({"status", "00000001"});
-        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00000001"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00000001"), HangGuardMs);
         QCOMPARE(text3->text(), QString("1"));
     }
 
@@ -74,10 +75,10 @@ private slots:
         QProcess program;
         start(program);
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 4, HangGuardMs);
         QCOMPARE(port.data(), 0x5A);
         program.terminate();
-        QVERIFY(program.waitForFinished(5000));
+        QVERIFY(program.waitForFinished(HangGuardMs));
         QCOMPARE(port.data(), 0x5A);
     }
 
@@ -89,24 +90,24 @@ private slots:
         QProcess program;
         start(program);
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, HangGuardMs);
 
         QVERIFY(QFile::resize(file, 0));
         QTest::qWait(350); // three ticks on the emptied file
         QCOMPARE(program.state(), QProcess::Running);
 
         QVERIFY(QFile::remove(file));
-        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, HangGuardMs);
 
         const std::string other = QFile::encodeName(runtime_.filePath("other")).toStdString();
         lptio::VirtualPort(other).setData(0x5A);
         QCOMPARE(std::rename(other.c_str(), path.c_str()), 0);
         lptio::VirtualPort replaced(path);
-        QTRY_VERIFY_WITH_TIMEOUT(replaced.statusReads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(replaced.statusReads() >= 2, HangGuardMs);
         QCOMPARE(replaced.data(), 0x5A);
         QCOMPARE(program.state(), QProcess::Running);
         program.terminate();
-        QVERIFY(program.waitForFinished(5000));
+        QVERIFY(program.waitForFinished(HangGuardMs));
     }
 };
 
