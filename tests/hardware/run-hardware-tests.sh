@@ -103,7 +103,8 @@ awk '/# bench round [0-9]+: (Raw|Library)[A-Za-z]+ / { ns[$6] = ns[$6] " " $7 }
 awk -F': ' '/\] # timed / { what = $1; sub(/.*# timed /, "", what); ms = $2 + 0
         if (!(what in slowest) || ms > slowest[what]) slowest[what] = ms; n[what]++ }
     END { for (what in slowest)
-        printf "# figure: %s: slowest %d ms of %d, target <= 100 ms\n", what, slowest[what], n[what] }' \
+        printf "# figure: %s: slowest %d ms of %d, target <= 100 ms: %s\n", what, slowest[what],
+            n[what], slowest[what] <= 100 ? "met" : "missed" }' \
     "$work/results.txt" | sort
 
 passed=$(grep -c '\] ok - ' "$work/results.txt" || true)
