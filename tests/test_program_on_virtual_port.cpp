@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 
 class TestProgramOnVirtualPort : public QObject {
@@ -27,8 +28,35 @@ class TestProgramOnVirtualPort : public QObject {
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         process.setProcessEnvironment(env);
         process.start(LPTSIM_PATH, arguments);
-        process.waitForFinished(HangGuardMs);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        const bool finished = process.waitForFinished(HangGuardMs);
+        QString shown = QString::fromUtf8(process.readAllStandardOutput());
+        // What a failing lptsim said goes into whatever check reads its report.
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            shown += QString("\nlptsim %1 failed (status %2):\n%3")
+                         .arg(arguments.join(' '))
+                         .arg(finished ? process.exitCode() : -1)
+                         .arg(QString::fromUtf8(process.readAllStandardError()));
+        }
+        return shown;
+    }
+
+    // Ends the program as a logout does: "" when SIGTERM alone ended it, else
+    // how it ended and all it said (a crash or a sanitizer's report before).
+    static QString endedByTerm(QProcess& program) {
+        program.terminate();
+        const bool finished = program.waitForFinished(HangGuardMs);
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        const bool byTerm = program.exitStatus() == QProcess::CrashExit
+                                ? program.exitCode() == SIGTERM
+                                : program.exitCode() == 0;
+        if (finished && byTerm && !said.contains("Sanitizer") && !said.contains("runtime error")) {
+            return {};
+        }
+        return QString("%1, %2 status %3; its stderr:\n%4")
+            .arg(finished ? "it ended" : "it did not end")
+            .arg(program.exitStatus() == QProcess::CrashExit ? "signal" : "exit")
+            .arg(program.exitCode())
+            .arg(said);
     }
 
     // The built program, by itself, on the virtual port's library.
@@ -77,8 +105,8 @@ private slots:
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 4, HangGuardMs);
         QCOMPARE(port.data(), 0x5A);
-        program.terminate();
-        QVERIFY(program.waitForFinished(HangGuardMs));
+        const QString ended = endedByTerm(program);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(port.data(), 0x5A);
     }
 
@@ -106,8 +134,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(replaced.statusReads() >= 2, HangGuardMs);
         QCOMPARE(replaced.data(), 0x5A);
         QCOMPARE(program.state(), QProcess::Running);
-        program.terminate();
-        QVERIFY(program.waitForFinished(HangGuardMs));
+        const QString ended = endedByTerm(program);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
 };
 
