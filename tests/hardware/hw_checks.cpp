@@ -241,8 +241,9 @@ void contend(const std::string& marker) {
 // they return is a figure for the benchmark summary.
 void claimRace(pid_t contender, const std::string& marker) {
     // A claim left waiting would hold every ppdev call of the machine, the
-    // other program's release too: end rather than hang the guest.
-    alarm(unsigned(HangGuard.count()));
+    // other program's release too: end rather than hang the guest. Longer than
+    // all the waits below together, so that it only ever means that.
+    alarm(unsigned(4 * HangGuard.count()));
     if (!appears(marker + ".ready", HangGuard)) {
         check(false, "the other program waits to claim the port",
               "no " + marker + ".ready within " + std::to_string(HangGuard.count()) + " s");
