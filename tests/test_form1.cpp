@@ -63,7 +63,7 @@ struct Window {
     bool showActive() {
         form.show();
         QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
+        return QTest::qWaitForWindowActive(&form, HangGuardMs);
     }
 
     RecordedEnding ended;
@@ -771,7 +771,7 @@ private slots:
         QList<int> exits;
         Form1 form(library, {showErrorReport, [&exits](int status) { exits << status; }});
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, HangGuardMs));
         fake_.fail(qPrintable(message));
         ShownReport shown;
         closeNextMessageBox(shown);

@@ -38,7 +38,7 @@ struct Board {
     bool showActive() {
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, HangGuardMs);
     }
     Lamp& lamp(int bit) { return *window.findChild<Lamp*>(QStringLiteral("lampD%1").arg(bit)); }
     QCheckBox& toggle(const QString& signal) {
