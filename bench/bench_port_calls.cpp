@@ -15,7 +15,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -26,7 +31,9 @@ int claimedDevice() {
     static const int fd = [] {
         const int opened = open(Device, O_RDWR | O_CLOEXEC);
         if (opened < 0 || ioctl(opened, PPCLAIM) != 0) {
-            std::abort();
+            std::fprintf(stderr, "bench_port_calls: cannot claim %s: %s\n", Device,
+                         std::strerror(errno));
+            std::exit(1);
         }
         return opened;
     }();
@@ -48,9 +55,15 @@ void stopOnFailure(benchmark::State& state, const Library& io) {
 
 const Library& library() {
     static const Library loaded = [] {
-        void* handle = dlopen("libio.so", RTLD_NOW);
+        // By its full path: a sanitizer's dlopen is called from its own runtime,
+        // whose search path is not this program's $ORIGIN/../lib/lptpanel.
+        const std::string path =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+            "/../lib/lptpanel/libio.so";
+        void* handle = dlopen(path.c_str(), RTLD_NOW);
         if (!handle) {
-            std::abort();
+            std::fprintf(stderr, "bench_port_calls: cannot load the port library: %s\n", dlerror());
+            std::exit(1);
         }
         const Library io{
             reinterpret_cast<decltype(&PortIn)>(dlsym(handle, "PortIn")),

@@ -4,6 +4,7 @@
 #include "form/form1_table.h"
 #include "port/port_library.h"
 #include "tests/fakes/fake_port.h"
+#include "tests/hang_guard.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -64,7 +65,7 @@ struct Window {
     bool showActive() {
         form.show();
         QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
+        return QTest::qWaitForWindowActive(&form, HangGuardMs);
     }
 
     RecordedEnding ended;
@@ -490,9 +491,9 @@ private slots:
         QVERIFY(window.showActive());
         window.text("Text1").setText("00000011");
         QTest::keyClick(&window.form, Qt::Key_E, Qt::AltModifier);
-        QTRY_COMPARE(fake_.writes().size(), 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(fake_.writes().size(), 1u, HangGuardMs);
         QTest::keyClick(&window.form, Qt::Key_E, Qt::AltModifier);
-        QTRY_COMPARE(fake_.writes(), (Writes{{888, 3}, {888, 3}}));
+        QTRY_COMPARE_WITH_TIMEOUT(fake_.writes(), (Writes{{888, 3}, {888, 3}}), HangGuardMs);
         QCOMPARE(window.control<QLabel>("Label5").text(), QString("3"));
     }
 
@@ -532,7 +533,10 @@ private slots:
         if (held) {
             qt_handleKeyEvent(native, QEvent::KeyRelease, key, Qt::AltModifier, letter);
         }
-        QTest::qWait(150); // longer than Qt's animated click, had one swallowed the presses
+        // Had Qt's animated click swallowed the presses, the button shows down until it clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.control<QPushButton>("Command1").isDown() &&
+                                     !window.control<QPushButton>("Command2").isDown(),
+                                 HangGuardMs);
         const std::uint8_t value = button == "Command1" ? 3 : 0;
         QCOMPARE(fake_.writes().size(), std::size_t(writes));
         QCOMPARE(fake_.writes(), Writes(std::size_t(writes), {888, value}));
@@ -547,7 +551,10 @@ private slots:
         typeInto(text1, "11111111");
         QTest::keyClick(&text1, Qt::Key_Return);
         QTest::keyClick(&text1, Qt::Key_Enter, Qt::KeypadModifier);
-        QTest::qWait(300); // longer than an access key's delayed click
+        // A delayed click that Enter started shows its button down until it clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.control<QPushButton>("Command1").isDown() &&
+                                     !window.control<QPushButton>("Command2").isDown(),
+                                 HangGuardMs);
         QVERIFY(fake_.writes().empty());
         QCOMPARE(window.control<QLabel>("Label5").text(), QString("Esperando una Entrada"));
         QCOMPARE(text1.text(), QString("11111111"));
@@ -560,7 +567,7 @@ private slots:
         QCOMPARE(window.timer().timerType(), Qt::PreciseTimer);
         QVERIFY(window.text("Text2").text().isEmpty());
         fake_.setStatus(0x78);
-        QTRY_COMPARE_WITH_TIMEOUT(window.text("Text2").text(), QString("01111000"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text("Text2").text(), QString("01111000"), HangGuardMs);
         QCOMPARE(window.text("Text3").text(), QString("120"));
     }
 
@@ -756,7 +763,7 @@ private slots:
         QVERIFY(window.showActive());
         if (byAccessKey) {
             QTest::keyClick(&window.form, Qt::Key_S, Qt::AltModifier);
-            QTRY_COMPARE(window.ended.exits.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(window.ended.exits.size(), 1, HangGuardMs);
         } else {
             QTest::mouseClick(&window.control<QPushButton>("Command2"), Qt::LeftButton);
         }
@@ -830,7 +837,7 @@ private slots:
         QList<int> exits;
         Form1 form(library, {showErrorReport, [&exits](int status) { exits << status; }});
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, HangGuardMs));
         fake_.fail(qPrintable(message));
         ShownReport shown;
         closeNextMessageBox(shown);
@@ -859,7 +866,7 @@ private slots:
             port::PortLibrary library(FAKE_PORT_PATH);
             Form1 form(library, {showErrorReport, [](int) {}});
             form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(QTest::qWaitForWindowExposed(&form, HangGuardMs));
             fake_.fail(qPrintable(message));
             QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         } else {

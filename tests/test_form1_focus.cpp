@@ -4,6 +4,7 @@
 #include "app/qt/error_report.h"
 #include "app/qt/form1.h"
 #include "port/port_library.h"
+#include "tests/hang_guard.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -58,14 +59,14 @@ private slots:
         form.findChild<QTimer*>("Timer1")->stop();
         form.show();
         QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, HangGuardMs));
         auto& write = *form.findChild<QPushButton*>("Command1");
         auto& reset = *form.findChild<QPushButton*>("Command2");
         reset.setFocus(reason);
-        QTRY_VERIFY(reset.hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(reset.hasFocus(), HangGuardMs);
         const QImage unfocused = write.grab().toImage();
         write.setFocus(reason);
-        QTRY_VERIFY(write.hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(write.hasFocus(), HangGuardMs);
         const QImage focused = write.grab().toImage();
         // A mark along the edge or around the caption, dotted at least, not a stray pixel.
         const int differing = differingPixels(focused, unfocused);

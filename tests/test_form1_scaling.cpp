@@ -5,6 +5,7 @@
 #include "app/qt/form1.h"
 #include "port/port_library.h"
 #include "tests/fakes/fake_port.h"
+#include "tests/hang_guard.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -171,7 +172,7 @@ private slots:
         QFETCH(bool, afterUse);
         Window window;
         window.form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form, HangGuardMs));
         if (afterUse) {
             auto& text1 = static_cast<QLineEdit&>(window.control("Text1"));
             text1.setFocus();

@@ -6,6 +6,7 @@
 #include "app/qt/form1.h"
 #include "io/virtual/virtual_port.h"
 #include "port/port_library.h"
+#include "tests/hang_guard.h"
 #include "tools/lptboard/board_identity.h"
 #include "tools/lptboard/board_window.h"
 #include "tools/lptboard/lamp.h"
@@ -43,7 +44,7 @@ struct Board {
     bool showActive() {
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, HangGuardMs);
     }
     Lamp& lamp(int bit) { return *window.findChild<Lamp*>(QStringLiteral("lampD%1").arg(bit)); }
     QCheckBox& toggle(const QString& signal) {
@@ -82,7 +83,7 @@ class TestLptboard : public QObject {
     void lptsim(const QStringList& arguments) const {
         QProcess process;
         process.start(LPTSIM_PATH, arguments);
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(process.waitForFinished(HangGuardMs));
         QCOMPARE(process.exitCode(), 0);
     }
 
@@ -151,7 +152,7 @@ private slots:
         QVERIFY(board.showActive());
         QCOMPARE(board.lampsLit(), 0xFF ^ data);
         other.setData(std::uint8_t(data));
-        QTRY_COMPARE(board.lampsLit(), data);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), data, HangGuardMs);
         for (int bit = 0; bit < 8; ++bit) {
             Lamp& lamp = board.lamp(bit);
             const bool lit = (data >> bit) & 1;
@@ -245,15 +246,15 @@ private slots:
         QVERIFY(board.showActive());
         lptsim({"status", status});
         QString shown;
-        QTRY_COMPARE((shown =
-                          [&] {
-                              QString text;
-                              for (const QString& signal : Signals) {
-                                  text += board.toggle(signal).isChecked() ? '1' : '0';
-                              }
-                              return text;
-                          }()),
-                     checked);
+        QTRY_COMPARE_WITH_TIMEOUT((shown =
+                                       [&] {
+                                           QString text;
+                                           for (const QString& signal : Signals) {
+                                               text += board.toggle(signal).isChecked() ? '1' : '0';
+                                           }
+                                           return text;
+                                       }()),
+                                  checked, HangGuardMs);
     }
 
     void aSwitchReachesLptpanelAndLptpanelsWritesLightTheLamps() {
@@ -265,16 +266,16 @@ private slots:
         Board board;
         QVERIFY(board.showActive());
         auto* text2 = form.findChild<QLineEdit*>("Text2");
-        QTRY_COMPARE(text2->text(), QString("01111000"));
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("01111000"), HangGuardMs);
 
         QTest::keyClick(&board.window, Qt::Key_2); // ACK low
-        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00111000"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00111000"), HangGuardMs);
         QCOMPARE(form.findChild<QLineEdit*>("Text3")->text(), QString("56"));
 
         form.findChild<QLineEdit*>("Text1")->setText("00000010");
         QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
-        QTRY_COMPARE(board.lampsLit(), 0x02);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x02, HangGuardMs);
     }
 
     void togglingWhileAnotherProcessWritesLosesNothing() {
@@ -282,7 +283,7 @@ private slots:
         QVERIFY(board.showActive());
         QProcess writer;
         writer.start(WRITER_PATH, {"0x3C"});
-        QVERIFY(writer.waitForReadyRead(10000));
+        QVERIFY(writer.waitForReadyRead(HangGuardMs));
         QCOMPARE(writer.readLine().trimmed(), QByteArray("writing"));
 
         lptio::VirtualPort port;
@@ -296,7 +297,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         writer.write("stop\n");
-        QVERIFY(writer.waitForFinished(10000));
+        QVERIFY(writer.waitForFinished(HangGuardMs));
         QCOMPARE(writer.exitCode(), 0);
         const QByteArray writes = writer.readAll();
         QVERIFY2(writes.split(' ').value(0).toULong() > 1000, writes.constData());
@@ -305,7 +306,7 @@ private slots:
         expected ^= 1 << 3;
         QCOMPARE(int(port.data()), 0x3C);
         QCOMPARE(port.status(), expected);
-        QTRY_COMPARE(board.lampsLit(), 0x3C);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x3C, HangGuardMs);
         // The board reads the status register without counting as one who polls it.
         QCOMPARE(port.statusReads(), 0u);
         QCOMPARE(
@@ -347,20 +348,21 @@ private slots:
                                 QFile::encodeName(portFile()).constData()) == 0);
         } else {
             QVERIFY(QFile::resize(portFile(), 0));
-            QTRY_VERIFY(board.problem().contains("0 bytes long"));
+            QTRY_VERIFY_WITH_TIMEOUT(board.problem().contains("0 bytes long"), HangGuardMs);
             QVERIFY(!board.toggle("BUSY").isEnabled());
             QVERIFY(QFile::remove(portFile()));
         }
-        QTRY_COMPARE(board.lampsLit(), data);
-        QTRY_COMPARE(board.label("statusRegister"),
-                     QStringLiteral("Status register (889):  %1 = %2")
-                         .arg(bits(std::uint8_t(status)))
-                         .arg(status, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), data, HangGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(board.label("statusRegister"),
+                                  QStringLiteral("Status register (889):  %1 = %2")
+                                      .arg(bits(std::uint8_t(status)))
+                                      .arg(status, 3),
+                                  HangGuardMs);
         QCOMPARE(board.problem(), QString());
 
         // It goes on following the file the path names now, and its switches drive it.
         lptio::VirtualPort(path).setData(0x81);
-        QTRY_COMPARE(board.lampsLit(), 0x81);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x81, HangGuardMs);
         QTest::keyClick(&board.window, Qt::Key_3);
         QCOMPARE(int(lptio::VirtualPort(path).status()), status ^ 0x20);
         QCOMPARE(int(lptio::VirtualPort(path).data()), 0x81);
@@ -394,7 +396,8 @@ private slots:
         } else {
             QVERIFY(QDir(above).removeRecursively());
         }
-        QTRY_VERIFY2(board.problem().contains("cannot be reached"), qPrintable(board.problem()));
+        QTRY_VERIFY2_WITH_TIMEOUT(board.problem().contains("cannot be reached"),
+                                  qPrintable(board.problem()), HangGuardMs);
         QVERIFY(!board.toggle("BUSY").isEnabled());
 
         if (change == "remove above") {
@@ -402,14 +405,14 @@ private slots:
         }
         QVERIFY(::mkdir(QFile::encodeName(folder).constData(), 0700) == 0);
         lptsim({"status", "0"});
-        QTRY_COMPARE(board.label("statusRegister"),
-                     QString("Status register (889):  00000000 =   0"));
+        QTRY_COMPARE_WITH_TIMEOUT(board.label("statusRegister"),
+                                  QString("Status register (889):  00000000 =   0"), HangGuardMs);
         QCOMPARE(board.problem(), QString());
         lptsim({"status", "255"});
-        QTRY_COMPARE(board.label("statusRegister"),
-                     QString("Status register (889):  11111111 = 255"));
+        QTRY_COMPARE_WITH_TIMEOUT(board.label("statusRegister"),
+                                  QString("Status register (889):  11111111 = 255"), HangGuardMs);
         lptio::VirtualPort(path).setData(0x81);
-        QTRY_COMPARE(board.lampsLit(), 0x81);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x81, HangGuardMs);
         QVERIFY(board.toggle("ACK").isEnabled());
         QTest::keyClick(&board.window, Qt::Key_2);
         QCOMPARE(int(lptio::VirtualPort(path).status()), 0xBF);
@@ -418,9 +421,9 @@ private slots:
         const QString other = folder + "/other";
         lptio::VirtualPort(QFile::encodeName(other).toStdString()).setData(0x3C);
         QVERIFY(std::rename(QFile::encodeName(other).constData(), path.c_str()) == 0);
-        QTRY_COMPARE(board.lampsLit(), 0x3C);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x3C, HangGuardMs);
         lptio::VirtualPort(path).setData(0xC3);
-        QTRY_COMPARE(board.lampsLit(), 0xC3);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0xC3, HangGuardMs);
     }
 
     void switchesKeepTheirSizeWhileAProblemIsShown_data() {
@@ -448,9 +451,11 @@ private slots:
         // Twice: the second time the label has its least height already.
         for (int round = 1; round <= 2; ++round) {
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
-            QTRY_VERIFY(problem->toolTip().contains(file)); // whole there; a long word is elided
+            QTRY_VERIFY_WITH_TIMEOUT(problem->toolTip().contains(file),
+                                     HangGuardMs); // whole there; a long word is elided
             // The window grows to the message's lines; the controls give up nothing.
-            QTRY_VERIFY(problem->height() >= problem->heightForWidth(problem->width()));
+            QTRY_VERIFY_WITH_TIMEOUT(problem->height() >= problem->heightForWidth(problem->width()),
+                                     HangGuardMs);
             for (const QString& signal : Signals) {
                 const QCheckBox& toggle = board.toggle(signal);
                 QVERIFY2(fits(&toggle),
@@ -465,8 +470,8 @@ private slots:
 
             // Its room goes with the message.
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0600) == 0);
-            QTRY_COMPARE(board.problem(), QString());
-            QTRY_COMPARE(board.window.size(), before);
+            QTRY_COMPARE_WITH_TIMEOUT(board.problem(), QString(), HangGuardMs);
+            QTRY_COMPARE_WITH_TIMEOUT(board.window.size(), before, HangGuardMs);
         }
     }
 
@@ -496,7 +501,7 @@ private slots:
                  "Port file: " + runtime_.filePath(shown) + "/lptpanel-virtual-port");
         QCOMPARE(board.problem(), QString());
         lptio::VirtualPort((runtime + "/lptpanel-virtual-port").toStdString()).setData(0x81);
-        QTRY_COMPARE(board.lampsLit(), 0x81);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x81, HangGuardMs);
     }
 
     // A switch flipped while another program keeps the port's lock: the board
@@ -510,15 +515,16 @@ private slots:
         QProcess holder;
         holder.start(LOCK_HOLDER_PATH, {portFile(), "ofd"});
         while (!holder.canReadLine()) {
-            QVERIFY2(holder.waitForReadyRead(10000), qPrintable(holder.readAllStandardError()));
+            QVERIFY2(holder.waitForReadyRead(HangGuardMs),
+                     qPrintable(holder.readAllStandardError()));
         }
         QCOMPARE(holder.readLine(), QByteArray("held\n"));
 
         QTest::keyClick(&board.window, Qt::Key_3);
-        QTRY_VERIFY2(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             board.problem().contains(QStringLiteral("lock_holder (process %1) has held its lock")
                                          .arg(holder.processId())),
-            qPrintable(board.problem()));
+            qPrintable(board.problem()), HangGuardMs);
         QCOMPARE(paperOut.checkState(), Qt::PartiallyChecked);
         QVERIFY(!paperOut.isEnabled());
         QCOMPARE(board.label("statusRegister"), QString("Status register (889):  unknown"));
@@ -528,9 +534,9 @@ private slots:
                  qPrintable(board.lamp(0).accessibleDescription()));
 
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(HangGuardMs));
         QCOMPARE(holder.exitCode(), 0);
-        QTRY_COMPARE(board.problem(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(board.problem(), QString(), HangGuardMs);
         QCOMPARE(paperOut.checkState(), Qt::Checked); // the write did not happen
         QVERIFY(paperOut.isEnabled());
         QVERIFY(board.lamp(0).isKnown());
@@ -612,7 +618,7 @@ private slots:
         QVERIFY(!board.lamp(0).isEnabled());
 
         QVERIFY(::chmod(QFile::encodeName(portFile()).constData(), 0600) == 0);
-        QTRY_COMPARE(board.problem(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(board.problem(), QString(), HangGuardMs);
         QVERIFY(board.toggle("ACK").isEnabled());
         QTest::keyClick(&board.window, Qt::Key_2);
         QCOMPARE(int(lptio::VirtualPort().status()), 0x38);

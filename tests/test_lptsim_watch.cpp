@@ -2,6 +2,7 @@
 // lptsim watch as its users run it: live beside the programs on the virtual
 // port, until Ctrl+C. Its one-shot commands are tests/unit/test_lptsim.cpp's.
 #include "io/virtual/virtual_port.h"
+#include "tests/hang_guard.h"
 
 #include <QDir>
 #include <QProcess>
@@ -38,15 +39,17 @@ private slots:
         watcher.setProcessEnvironment(environment());
         watcher.start(LPTSIM_PATH, {"watch"});
         QVERIFY(watcher.waitForStarted());
-        QTRY_VERIFY(watcher.bytesAvailable() > 0 &&
-                    QString(watcher.peek(4096)).contains("00000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.bytesAvailable() > 0 &&
+                                     QString(watcher.peek(4096)).contains("00000000"),
+                                 HangGuardMs);
         port.setData(0xC1);
-        QTRY_VERIFY(
+        QTRY_VERIFY_WITH_TIMEOUT(
             QString(watcher.peek(4096))
                 .contains(QStringLiteral(
-                    "\u25CF \u25CF \u25CB \u25CB \u25CB \u25CB \u25CB \u25CF   193  11000001")));
+                    "\u25CF \u25CF \u25CB \u25CB \u25CB \u25CB \u25CB \u25CF   193  11000001")),
+            HangGuardMs);
         ::kill(pid_t(watcher.processId()), SIGINT);
-        QVERIFY(watcher.waitForFinished(5000));
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
         QCOMPARE(watcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(watcher.exitCode(), 0);
     }
@@ -101,18 +104,19 @@ private slots:
         watcher.start(LPTSIM_PATH, {"watch"});
         QVERIFY(watcher.waitForStarted());
         QString out, err;
-        QTRY_VERIFY2((err += QString::fromUtf8(watcher.readAllStandardError())).contains(says),
-                     qPrintable(err));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (err += QString::fromUtf8(watcher.readAllStandardError())).contains(says),
+            qPrintable(err), HangGuardMs);
         QCOMPARE(watcher.state(), QProcess::Running);
 
         cure(damage);
         lptio::VirtualPort{}.setData(0x5A);
-        QTRY_VERIFY2(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             (out += QString::fromUtf8(watcher.readAllStandardOutput())).contains(" 90  01011010"),
-            qPrintable(out));
+            qPrintable(out), HangGuardMs);
 
         ::kill(pid_t(watcher.processId()), SIGINT);
-        QVERIFY(watcher.waitForFinished(5000));
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
         QCOMPARE(watcher.exitCode(), 0);
         err += QString::fromUtf8(watcher.readAllStandardError());
         QCOMPARE(err.count("lptsim: "), 1); // told once, not at every look
@@ -132,25 +136,26 @@ private slots:
             out += QString::fromUtf8(watcher.readAllStandardOutput());
             return out.contains(text);
         };
-        QTRY_VERIFY(shows("  0  00000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows("  0  00000000"), HangGuardMs);
 
         QVERIFY(QFile::resize(file, 0));
-        QTRY_VERIFY((err += QString::fromUtf8(watcher.readAllStandardError()))
-                        .contains("it is 0 bytes long"));
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(watcher.readAllStandardError()))
+                                     .contains("it is 0 bytes long"),
+                                 HangGuardMs);
         QCOMPARE(watcher.state(), QProcess::Running);
 
         QVERIFY(QFile::remove(file));
         lptio::VirtualPort{}.setData(0x11);
-        QTRY_VERIFY(shows(" 17  00010001"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(" 17  00010001"), HangGuardMs);
 
         lptio::VirtualPort(QFile::encodeName(runtime_.filePath("other")).toStdString())
             .setData(0x22);
         QVERIFY(std::rename(QFile::encodeName(runtime_.filePath("other")).constData(),
                             QFile::encodeName(file).constData()) == 0);
-        QTRY_VERIFY(shows(" 34  00100010"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(" 34  00100010"), HangGuardMs);
 
         ::kill(pid_t(watcher.processId()), SIGINT);
-        QVERIFY(watcher.waitForFinished(5000));
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
         QCOMPARE(watcher.exitCode(), 0);
         err += QString::fromUtf8(watcher.readAllStandardError());
         QCOMPARE(err.count("lptsim: "), 1); // told once, not at every look

@@ -2,6 +2,8 @@
 // The messages of lptsim, the port library and the binding as a user meets
 // them: in the language the locale asks for, Spanish where it asks for
 // neither, and in English where no catalog is installed beside the program.
+#include "tests/hang_guard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,7 +36,7 @@ QString run(const QString& program, const QStringList& arguments, const QString&
     process.setProcessEnvironment(environment(settings));
     process.setWorkingDirectory(folder);
     process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(HangGuardMs)) {
         return "did not finish";
     }
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());

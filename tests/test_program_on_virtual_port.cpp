@@ -5,6 +5,7 @@
 #include "app/qt/form1.h"
 #include "io/virtual/virtual_port.h"
 #include "port/port_library.h"
+#include "tests/hang_guard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 
 class TestProgramOnVirtualPort : public QObject {
@@ -26,8 +28,35 @@ class TestProgramOnVirtualPort : public QObject {
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         process.setProcessEnvironment(env);
         process.start(LPTSIM_PATH, arguments);
-        process.waitForFinished(10000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        const bool finished = process.waitForFinished(HangGuardMs);
+        QString shown = QString::fromUtf8(process.readAllStandardOutput());
+        // What a failing lptsim said goes into whatever check reads its report.
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            shown += QString("\nlptsim %1 failed (status %2):\n%3")
+                         .arg(arguments.join(' '))
+                         .arg(finished ? process.exitCode() : -1)
+                         .arg(QString::fromUtf8(process.readAllStandardError()));
+        }
+        return shown;
+    }
+
+    // Ends the program as a logout does: "" when SIGTERM alone ended it, else
+    // how it ended and all it said (a crash or a sanitizer's report before).
+    static QString endedByTerm(QProcess& program) {
+        program.terminate();
+        const bool finished = program.waitForFinished(HangGuardMs);
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        const bool byTerm = program.exitStatus() == QProcess::CrashExit
+                                ? program.exitCode() == SIGTERM
+                                : program.exitCode() == 0;
+        if (finished && byTerm && !said.contains("Sanitizer") && !said.contains("runtime error")) {
+            return {};
+        }
+        return QString("%1, %2 status %3; its stderr:\n%4")
+            .arg(finished ? "it ended" : "it did not end")
+            .arg(program.exitStatus() == QProcess::CrashExit ? "signal" : "exit")
+            .arg(program.exitCode())
+            .arg(said);
     }
 
     // The built program, by itself, on the virtual port's library.
@@ -62,9 +91,9 @@ private slots:
         QCOMPARE(form.findChild<QLabel*>("Label5")->text(), QString("170"));
         QVERIFY2(lptsim({}).contains("data     170  10101010"), qPrintable(lptsim({})));
 
-        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("01111000"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("01111000"), HangGuardMs);
         lptsim({"status", "00000001"});
-        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00000001"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(text2->text(), QString("00000001"), HangGuardMs);
         QCOMPARE(text3->text(), QString("1"));
     }
 
@@ -74,10 +103,10 @@ private slots:
         QProcess program;
         start(program);
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 4, HangGuardMs);
         QCOMPARE(port.data(), 0x5A);
-        program.terminate();
-        QVERIFY(program.waitForFinished(5000));
+        const QString ended = endedByTerm(program);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(port.data(), 0x5A);
     }
 
@@ -89,24 +118,24 @@ private slots:
         QProcess program;
         start(program);
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, HangGuardMs);
 
         QVERIFY(QFile::resize(file, 0));
         QTest::qWait(350); // three ticks on the emptied file
         QCOMPARE(program.state(), QProcess::Running);
 
         QVERIFY(QFile::remove(file));
-        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lptio::VirtualPort(path).statusReads() >= 2, HangGuardMs);
 
         const std::string other = QFile::encodeName(runtime_.filePath("other")).toStdString();
         lptio::VirtualPort(other).setData(0x5A);
         QCOMPARE(std::rename(other.c_str(), path.c_str()), 0);
         lptio::VirtualPort replaced(path);
-        QTRY_VERIFY_WITH_TIMEOUT(replaced.statusReads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(replaced.statusReads() >= 2, HangGuardMs);
         QCOMPARE(replaced.data(), 0x5A);
         QCOMPARE(program.state(), QProcess::Running);
-        program.terminate();
-        QVERIFY(program.waitForFinished(5000));
+        const QString ended = endedByTerm(program);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
 };
 

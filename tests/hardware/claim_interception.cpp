@@ -20,6 +20,7 @@
 
 namespace {
 
+std::atomic<int> parked{0};
 std::atomic<int> letThrough{0};
 
 int installFilter() {
@@ -39,8 +40,11 @@ int installFilter() {
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         return -1;
     }
-    return static_cast<int>(
-        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
+    // Once the supervisor holds a claim, only a fatal signal may end it: the
+    // caller's own timer then cannot take it back before it reaches the kernel.
+    return static_cast<int>(syscall(
+        SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+        SECCOMP_FILTER_FLAG_NEW_LISTENER | SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV, &filter));
 }
 
 void supervise(int listener, const std::function<void()>& beforeClaim) {
@@ -52,6 +56,7 @@ void supervise(int listener, const std::function<void()>& beforeClaim) {
             }
             return;
         }
+        ++parked;
         beforeClaim();
         seccomp_notif_resp response{};
         response.id = request.id;
@@ -74,6 +79,10 @@ bool interceptPortClaims(std::function<void()> beforeClaim) {
     const int fd = installFilter();
     listener.set_value(fd);
     return fd >= 0;
+}
+
+int claimsParked() {
+    return parked;
 }
 
 int claimsLetThrough() {

@@ -11,6 +11,19 @@ mkdir -p /tmp
 exec >/dev/ttyS1 2>&1
 
 scenario=$(sed -n 's/.*lptpanel\.scenario=\([a-z-]*\).*/\1/p' /proc/cmdline)
+# Runs hw_checks; a crash, a sanitizer's report or any other failure beside its
+# own "not ok" lines fails too: its whole output is here already.
+checks() {
+    hw_checks "$@"
+    status=$?
+    [ "$status" -eq 0 ] || echo "not ok - hw_checks $* ends with status $status"
+}
+# A program run in the background, killed by the check: status 143 (SIGTERM), nothing else.
+ended_when_told() { # name, pid
+    wait "$2"
+    status=$?
+    [ "$status" -eq 143 ] || echo "not ok - $1 ends only when told: status $status"
+}
 load_drivers() {
     for module in parport parport_pc ppdev lp; do
         insmod "/modules/$module.ko" || echo "not ok - insmod $module"
@@ -93,36 +106,36 @@ port)
     chown root:lp /dev/parport0
     chmod 0660 /dev/parport0
 
-    hw_checks round-trip
-    hw_checks lifecycle
+    checks round-trip
+    checks lifecycle
 
-    hw_checks as 1000 1000 - fails "permission denied" "group lp" "adduser outsider lp" "log out"
-    hw_checks as 1001 1001 7 write 0x33
-    hw_checks data-is 0x33
+    checks as 1000 1000 - fails "permission denied" "group lp" "adduser outsider lp" "log out"
+    checks as 1001 1001 7 write 0x33
+    checks data-is 0x33
 
-    hw_checks hold 5 /tmp/holding &
+    hw_checks hold /tmp/holding &
     holder=$!
-    tries=0
-    while [ ! -e /tmp/holding ] && [ $tries -lt 250 ]; do
-        usleep 20000
-        tries=$((tries + 1))
-    done
-    [ -e /tmp/holding ] || echo "not ok - a second program claims the port"
-    hw_checks fails "port busy" "hw_checks (pid $holder)" "close that program"
+    hw_checks await /tmp/holding || echo "not ok - a second program claims the port"
+    checks fails "port busy" "hw_checks (pid $holder)" "close that program"
     kill "$holder"
-    wait "$holder" 2>/dev/null
-    hw_checks write 0x44
-    hw_checks data-is 0x44
+    ended_when_told "the holding hw_checks" "$holder"
+    checks write 0x44
+    checks data-is 0x44
 
     # Another program takes the port between the library's look at it and its claim.
     hw_checks contend /tmp/claimed &
     contender=$!
-    hw_checks race "$contender" /tmp/claimed "$(cat /opt/lptpanel/call-bound-ms)"
-    # Above 128: its watchdog ended it, a call having waited for the other program.
-    [ $? -lt 128 ] || echo "not ok - the claim race ends without a call left waiting"
+    hw_checks race "$contender" /tmp/claimed
+    status=$?
+    # SIGALRM: its watchdog ended it, a call having waited for the other program.
+    if [ "$status" -eq 142 ]; then
+        echo "not ok - the claim race ends without a call left waiting"
+    elif [ "$status" -ne 0 ]; then
+        echo "not ok - hw_checks race ends with status $status"
+    fi
     kill "$contender" 2>/dev/null
-    wait "$contender" 2>/dev/null
-    hw_checks data-is 0x66
+    ended_when_told "the contending hw_checks" "$contender"
+    checks data-is 0x66
 
     lptport_checks
 
@@ -133,17 +146,22 @@ port)
         for round in $(seq "$rounds"); do
             for variant in Raw Library; do
                 # shellcheck disable=SC2086 # the arguments are words on purpose
-                bench_port_calls --benchmark_filter="^$variant" $args 2>&1 |
-                    grep -E "^$variant" | sed "s/^/# bench round $round: /"
+                bench_port_calls --benchmark_filter="^$variant" $args >/tmp/bench.out 2>&1
+                status=$?
+                grep -E "^$variant" /tmp/bench.out | sed "s/^/# bench round $round: /"
+                if [ "$status" -ne 0 ]; then
+                    sed 's/^/# /' /tmp/bench.out
+                    echo "not ok - bench_port_calls --benchmark_filter=^$variant ends with status $status"
+                fi
             done
         done
     fi
     ;;
 no-port)
-    hw_checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev" \
+    checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev" \
         "virtual port instead by starting 'lptpanel-virtual'"
     load_drivers
-    hw_checks fails "No parallel port" "found none" \
+    checks fails "No parallel port" "found none" \
         "virtual port instead by starting 'lptpanel-virtual'"
     ;;
 *)

@@ -35,8 +35,10 @@ trap cleanup EXIT
 # -displayfd picks a display that no other server on this machine uses.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
-for _ in $(seq 100); do
-    grep -q '^[0-9]' "$scratch/display" 2>/dev/null && break
+# Waits are hang guards: far more than a loaded two-core machine needs.
+hang_guard=120
+until=$((SECONDS + hang_guard))
+until grep -q '^[0-9]' "$scratch/display" 2>/dev/null || [ "$SECONDS" -ge "$until" ]; do
     sleep 0.1
 done
 DISPLAY=:$(head -n1 "$scratch/display")
@@ -53,7 +55,7 @@ XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=xcb \
     XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
     "$prefix/bin/lptpanel-virtual" >"$scratch/program.log" 2>&1 &
 program=$!
-window=$(timeout 30 xdotool search --sync --limit 1 --pid "$program" --name '^Form1$' || true)
+window=$(timeout "$hang_guard" xdotool search --sync --limit 1 --pid "$program" --name '^Form1$' || true)
 check "the program opens its window Form1" test -n "$window"
 if [ -z "$window" ]; then
     cat "$scratch/program.log"
@@ -69,7 +71,8 @@ check "the window's WM_CLASS class '$class' is the entry's StartupWMClass" test 
 # _NET_WM_ICON holds images one after another: width, height, then ARGB pixels.
 # Each solid fill colour of the theme icon must show, opaque, in the window's icon.
 # Qt may set it just after the window appears.
-for _ in $(seq 50); do
+until=$((SECONDS + hang_guard))
+while [ "$SECONDS" -lt "$until" ]; do
     xprop -notype -id "$window" -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON |
         sed -n 's/^_NET_WM_ICON = //p' | tr -d ' ' | tr ',' '\n' >"$scratch/icon"
     [ -s "$scratch/icon" ] && break

@@ -17,6 +17,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # apt and dpkg wait this long for another apt to finish, instead of failing.
 lock_wait=300
+# A wait for the program's state only catches a hang: far more than a loaded machine needs.
+hang_guard=120
 
 # shellcheck source=../checks.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
@@ -45,7 +47,8 @@ installed_checks() { # deb
         lptsim status 00110011 >/dev/null
         lptpanel-virtual >/dev/null 2>&1 &
         program=$!
-        for _ in $(seq 100); do
+        until=$((SECONDS + hang_guard))
+        while [ "$SECONDS" -lt "$until" ]; do
             reads=$(lptsim | sed -n 's/^status read \([0-9]*\) times.*/\1/p')
             [ "$reads" -ge 3 ] && break
             sleep 0.1
@@ -63,9 +66,16 @@ installed_checks() { # deb
         grep -qx '10100101 165' "$runtime/lptport"
 
     # The real port's library is found beside the executable, whatever the machine has.
-    QT_QPA_PLATFORM=offscreen LD_DEBUG=libs timeout 3 lptpanel >/dev/null 2>"$runtime/loader.log" || true
-    check "the installed program loads /usr/lib/lptpanel/libio.so" \
-        grep -qE 'calling init: /usr/(bin/\.\./)?lib/lptpanel/libio\.so$' "$runtime/loader.log"
+    loads_libio() { grep -qE 'calling init: /usr/(bin/\.\./)?lib/lptpanel/libio\.so$' "$runtime/loader.log"; }
+    QT_QPA_PLATFORM=offscreen LD_DEBUG=libs lptpanel >/dev/null 2>"$runtime/loader.log" &
+    program=$!
+    until=$((SECONDS + hang_guard))
+    until loads_libio || ! kill -0 "$program" 2>/dev/null || [ "$SECONDS" -ge "$until" ]; do
+        sleep 0.1
+    done
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    check "the installed program loads /usr/lib/lptpanel/libio.so" loads_libio
 
     local identity=0
     "$here/check-window-identity.sh" /usr >"$runtime/identity" 2>&1 || identity=$?

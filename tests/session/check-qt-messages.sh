@@ -20,7 +20,7 @@ while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
 done
 status=0
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" XDG_RUNTIME_DIR="$work" \
-    timeout 20 "$program" >/dev/null 2>"$work/unanswered" || status=$?
+    timeout 120 "$program" >/dev/null 2>"$work/unanswered" || status=$?
 sed 's/^/# /' "$work/unanswered"
 check "a display that does not answer ends it with status 1 ($status)" test "$status" -eq 1
 one_line_says_so() {
@@ -33,8 +33,16 @@ check "and with one line that says so" one_line_says_so
 # Qt names the runtime folder when it finds it open to others.
 folder="$work/run"$'\033[31mred\nnext\u202e'
 mkdir -m 777 "$folder"
-env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$folder" timeout 2 "$program" \
-    >/dev/null 2>"$work/qt" || true
+env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$folder" "$program" >/dev/null 2>"$work/qt" &
+running=$!
+# It keeps running: wait for the message (or its end), then end it.
+until=$((SECONDS + 120))
+until grep -q QStandardPaths "$work/qt" || ! kill -0 "$running" 2>/dev/null ||
+    [ "$SECONDS" -ge "$until" ]; do
+    sleep 0.1
+done
+kill "$running" 2>/dev/null || true
+wait "$running" || true
 sed 's/^/# /' "$work/qt" | cat -v
 check "Qt's own messages reach stderr" grep -q 'QStandardPaths' "$work/qt"
 no_raw_controls() {

@@ -2,6 +2,8 @@
 // The built program as a native Wayland client of a headless Weston, on the
 // virtual port. Keys come from a test seat inside the compositor, so they
 // travel the way a keyboard's do: compositor focus, xkb state, wl_keyboard.
+#include "tests/hang_guard.h"
+
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int WestonLifetimeSeconds = 90;
+constexpr int WestonLifetimeSeconds = 900;
 const QString AppId = QStringLiteral("org.lptpanel.lptpanel");
 const QString KeyboardSocket = QStringLiteral("test-keyboard");
 
@@ -44,7 +46,7 @@ class TestProgramOnWayland : public QObject {
         QProcess lptsim;
         lptsim.setProcessEnvironment(environment());
         lptsim.start(LPTSIM_PATH, {});
-        if (!lptsim.waitForFinished(10000) || lptsim.exitCode() != 0) {
+        if (!lptsim.waitForFinished(HangGuardMs) || lptsim.exitCode() != 0) {
             return std::nullopt;
         }
         const QString shown = QString::fromUtf8(lptsim.readAllStandardOutput());
@@ -63,11 +65,11 @@ class TestProgramOnWayland : public QObject {
 
     QString ask(const QString& request) {
         keyboard_.write(request.toUtf8() + '\n');
-        if (!keyboard_.waitForBytesWritten(5000)) {
+        if (!keyboard_.waitForBytesWritten(HangGuardMs)) {
             return {};
         }
         while (!keyboard_.canReadLine()) {
-            if (!keyboard_.waitForReadyRead(5000)) {
+            if (!keyboard_.waitForReadyRead(HangGuardMs)) {
                 return {};
             }
         }
@@ -98,14 +100,14 @@ private slots:
                        "--idle-time=0", "--scale=" + outputScale_,
                        "--modules=" + QStringLiteral(KEYBOARD_MODULE_PATH)});
         QVERIFY(weston_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(connectKeyboard(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(connectKeyboard(), HangGuardMs);
         QCOMPARE(focus(), QString("focus none"));
     }
 
     void cleanupTestCase() {
         keyboard_.disconnectFromServer();
         weston_.terminate();
-        QVERIFY(weston_.waitForFinished(10000));
+        QVERIFY(weston_.waitForFinished(HangGuardMs));
         QCOMPARE(weston_.exitStatus(), QProcess::NormalExit);
     }
 
@@ -146,29 +148,29 @@ private slots:
             }
         });
 
-        QTRY_COMPARE_WITH_TIMEOUT(focus(), "focus " + AppId, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focus(), "focus " + AppId, HangGuardMs);
         // Drawn at the output's scale, not scaled up by the compositor.
-        QTRY_VERIFY_WITH_TIMEOUT(ask("surface").endsWith(" scale " + outputScale_), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ask("surface").endsWith(" scale " + outputScale_), HangGuardMs);
         const int readsBefore = statusReads();
         QVERIFY(readsBefore >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(statusReads() >= readsBefore + 6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusReads() >= readsBefore + 6, HangGuardMs);
         QCOMPARE(data(), 0);
 
         // The focus starts on the write button; Tab moves it to the entry.
         QCOMPARE(ask("keys tab 1 0 1 0 0 1 0 1 return"), QString("ok"));
         // A few ticks later the keys have long been served: Enter in the entry wrote nothing.
         const int readsAfterKeys = statusReads();
-        QTRY_VERIFY_WITH_TIMEOUT(statusReads() >= readsAfterKeys + 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusReads() >= readsAfterKeys + 4, HangGuardMs);
         QCOMPARE(data(), 0);
         QCOMPARE(ask("keys alt+e"), QString("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(data(), 0b10100101, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(data(), 0b10100101, HangGuardMs);
 
         QCOMPARE(ask(ending), QString("ok"));
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(HangGuardMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(data(), dataAtEnd);
-        QTRY_COMPARE_WITH_TIMEOUT(focus(), QString("focus none"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(focus(), QString("focus none"), HangGuardMs);
     }
 };
 

@@ -10,14 +10,17 @@ installed_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run() { "$installed_here/wine-run.sh" "$prefix" "$@"; }
 export DISPLAY=":$(cat "$prefix.session/display")"
 
-eventually() { # seconds, command...: polls until the command succeeds
-    local tries=$(($1 * 10))
+# How long a wait for a state may last before the test calls it a hang: far
+# more than Wine on a loaded two-core machine needs.
+hang_guard=120
+
+eventually() { # seconds, command...: polls until the command succeeds, for at most that long
+    local seconds=$1 until=$((SECONDS + $1))
     shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
+    until "$@"; do
+        [ "$SECONDS" -lt "$until" ] || { echo "waited $seconds s in vain for: $*" >&2; return 1; }
         sleep 0.1
     done
-    return 1
 }
 
 # The files of a folder, one a line, sorted, as paths relative to it.
@@ -58,20 +61,20 @@ drives_installed_program() {
     lptsim reset >/dev/null
     run "$installed\\virtual\\lptpanel.exe" &
     program=$!
-    check "the installed program polls the virtual port" eventually 10 reads_counted
+    check "the installed program polls the virtual port" eventually "$hang_guard" reads_counted
     local window
-    window=$(timeout 30 xdotool search --sync --name '^Form1$' | head -1 || true)
+    window=$(timeout "$hang_guard" xdotool search --sync --name '^Form1$' | head -1 || true)
     check "its window is there" test -n "$window"
     if [ -n "$window" ]; then
         # Keys typed before the window has the focus are lost.
-        timeout 30 xdotool windowfocus --sync "$window"
+        check "its window takes the focus" timeout "$hang_guard" xdotool windowfocus --sync "$window"
         xdotool key Tab
         xdotool type --delay 20 11000001
         xdotool key alt+e
-        check "a pattern typed and Alt+E land on the data lines" eventually 5 data_is 193
+        check "a pattern typed and Alt+E land on the data lines" eventually "$hang_guard" data_is 193
         xdotool key alt+s
     fi
-    if ! eventually 10 ended; then
+    if ! eventually "$hang_guard" ended; then
         kill "$program" 2>/dev/null || true
     fi
     local status=0

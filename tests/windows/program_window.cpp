@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -70,17 +71,18 @@ ProgramWindow::ProgramWindow(const Setup& setup) : log_(folder_.file(L"calls.log
                         folder_.path().c_str(), &startup, &process_)) {
         throw std::runtime_error("cannot start the program under test");
     }
-    WaitForInputIdle(process_.hProcess, 5000);
-    window_ = windowOf(process_.dwProcessId, nullptr, 5000);
+    WaitForInputIdle(process_.hProcess, HangGuardMs);
+    window_ = windowOf(process_.dwProcessId, nullptr, HangGuardMs);
     if (!window_) {
-        throw std::runtime_error("the program under test shows no window");
+        throw std::runtime_error("the program under test shows no window within " +
+                                 std::to_string(HangGuardMs / 1000) + " s");
     }
 }
 
 ProgramWindow::~ProgramWindow() {
     if (exitCode(0) == STILL_ACTIVE) {
         TerminateProcess(process_.hProcess, 1);
-        WaitForSingleObject(process_.hProcess, 5000);
+        WaitForSingleObject(process_.hProcess, HangGuardMs);
     }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
@@ -206,9 +208,8 @@ void ProgramWindow::press(WORD key, WORD modifier) const {
         add(modifier, true);
     }
     SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
-    // Served once the program has read them: a message sent after them waits its turn.
-    SendMessageW(window_, WM_NULL, 0, 0);
-    Sleep(50);
+    // Keys reach the program through the X server, in order but at no set time:
+    // a check that nothing happened presses a key whose effect shows afterwards.
 }
 
 std::vector<std::string> ProgramWindow::calls() const {

@@ -9,6 +9,10 @@
 
 #include "tests/windows/temp_folder.h"
 
+// How long a wait for a state may last before the test calls it a hang: far
+// more than a loaded two-core machine needs, so that it only ever catches one.
+constexpr DWORD HangGuardMs = 60000;
+
 // lptpanel.exe started the way a user starts it, from a folder of its own
 // with or without an io.dll beside it, seen and driven from outside.
 class ProgramWindow {
@@ -46,9 +50,9 @@ public:
     std::vector<std::string> writes() const;
 
     // The exit code, or STILL_ACTIVE when the program is still running then.
-    DWORD exitCode(DWORD waitMs = 5000) const;
+    DWORD exitCode(DWORD waitMs = HangGuardMs) const;
     // A top-level window of the program's other than its own, such as a message box.
-    HWND otherWindow(DWORD waitMs = 5000) const;
+    HWND otherWindow(DWORD waitMs = HangGuardMs) const;
 
 private:
     TempFolder folder_;
@@ -58,7 +62,7 @@ private:
 };
 
 // Polls condition every 10 ms until it holds or waitMs have passed.
-bool waitUntil(const auto& condition, DWORD waitMs = 3000) {
+bool waitUntil(const auto& condition, DWORD waitMs = HangGuardMs) {
     const ULONGLONG end = GetTickCount64() + waitMs;
     while (!condition()) {
         if (GetTickCount64() > end) {

@@ -11,4 +11,4 @@ struct ProcessRun {
 
 // Runs commandLine (program and arguments, quoted as Windows wants them) and
 // waits at most timeoutMs; a program still running then is ended, with code 259.
-ProcessRun runProcess(const std::wstring& commandLine, unsigned long timeoutMs = 10000);
+ProcessRun runProcess(const std::wstring& commandLine, unsigned long timeoutMs = 120000);

@@ -40,7 +40,7 @@ drives_installed_lptport "$installed"
 check "the uninstaller runs silently" run "$folder/Uninstall.exe" /S
 # It runs from a copy of itself and returns at once.
 gone() { [ ! -e "$folder/lptpanel.exe" ] && [ ! -e "$menu" ]; }
-check "it removes the program and its Start menu entries" eventually 30 gone
+check "it removes the program and its Start menu entries" eventually "$hang_guard" gone
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -60,7 +60,7 @@ drives_installed_lptport 'C:\Program Files\lptpanel'
 removed() { [ ! -e "$folder" ] && no_menu && ! registered "$1"; }
 check "msiexec /x /qn uninstalls it" msiexec /x "$msi"
 check "it removes the program, its Start menu entries and its entry in Apps" \
-    eventually 30 removed "$code"
+    eventually "$hang_guard" removed "$code"
 if [ -e "$folder" ]; then find "$folder" >&2; fi
 
 check "the newer version has the same upgrade code and its own product code" \
@@ -68,11 +68,11 @@ check "the newer version has the same upgrade code and its own product code" \
     "$code" != "$newer_code"
 check "the older version installs again" msiexec /i "$msi"
 check "the newer version installs over it" msiexec /i "$newer"
-check "it replaces the older one in Apps" eventually 30 not_registered "$code"
+check "it replaces the older one in Apps" eventually "$hang_guard" not_registered "$code"
 check "Apps shows version $newer_version" shows_version "$newer_code" "$newer_version"
 check "the program is still there" holds_the_zip "$folder" "$zip" "$top"
 check "msiexec /x /qn removes the newer version" msiexec /x "$newer"
-check "nothing is left" eventually 30 removed "$newer_code"
+check "nothing is left" eventually "$hang_guard" removed "$newer_code"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

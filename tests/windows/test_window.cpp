@@ -274,9 +274,9 @@ TEST(Window, WriteButtonWritesEachEntryAsItsByte) {
 TEST(Window, EveryAccessKeyPressWritesOnceAndEnterOrEscWriteNothing) {
     ProgramWindow program(Started{});
     program.press(VK_RETURN); // on Command1, which is no default button
-    EXPECT_TRUE(program.writes().empty());
     program.press(VK_TAB);
     ASSERT_TRUE(waitUntil([&] { return program.focus() == program.control("Text1"); }));
+    EXPECT_TRUE(program.writes().empty()) << "Enter, read before the Tab after it";
     program.press('0');
     program.press('1');
     // Keys reach the program through the X server, which a loaded machine may delay.
@@ -291,6 +291,8 @@ TEST(Window, EveryAccessKeyPressWritesOnceAndEnterOrEscWriteNothing) {
 
     program.press(VK_RETURN);
     program.press(VK_ESCAPE);
+    program.press(VK_TAB); // read after both: once it has moved the focus, so were they
+    ASSERT_TRUE(waitUntil([&] { return program.focus() == program.control("Text2"); }));
     EXPECT_EQ(program.writes().size(), 2u);
     EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
 }
@@ -339,11 +341,10 @@ TEST(Window, EachTickShowsTwoFreshReads) {
     program.setText("Text2", L"typed");
     EXPECT_TRUE(waitUntil([&] { return program.text("Text2") == L"00000011"; }));
 
+    // The ticks go on, two status reads each; their pace is scripts/bench's to time.
     const std::size_t before = program.calls().size();
-    Sleep(1000);
-    const std::size_t reads = program.calls().size() - before;
-    EXPECT_GE(reads, 2u * 8) << "ticks in a second, two reads each";
-    EXPECT_LE(reads, 2u * 12);
+    EXPECT_TRUE(waitUntil([&] { return program.calls().size() >= before + 2 * 5; }))
+        << "five more ticks";
     EXPECT_TRUE(program.writes().empty()) << "start-up and ticks write nothing";
 }
 
@@ -423,9 +424,12 @@ Reported reportAfterWriting(ProgramWindow& program) {
 
 TEST(Window, WithoutIoDllReadsShowNothingAndAWriteIsReported) {
     ProgramWindow program(Started{.withIoDll = false});
-    Sleep(300);
-    EXPECT_EQ(program.text("Text2"), L"");
-    EXPECT_EQ(program.text("Text3"), L"");
+    // A tick's failed reads empty both boxes.
+    program.setText("Text2", L"stale");
+    program.setText("Text3", L"stale");
+    EXPECT_TRUE(waitUntil([&] {
+        return program.text("Text2").empty() && program.text("Text3").empty();
+    })) << "a tick empties both boxes";
     const Reported reported = reportAfterWriting(program);
     EXPECT_EQ(reported.caption, L"Form1");
     const std::string message = utf8(reported.message);

@@ -24,23 +24,35 @@ start)
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$session/display" \
         </dev/null >"$session/xvfb.log" 2>&1 &
     echo $! >"$session/xvfb.pid"
-    for _ in $(seq 100); do
-        [ -s "$session/display" ] && break
+    # Only catches a hang: Xvfb starts within a second or two even on a busy machine.
+    tries=1200
+    until [ -s "$session/display" ] || [ "$tries" -eq 0 ]; do
         sleep 0.1
+        tries=$((tries - 1))
     done
-    [ -s "$session/display" ] || { echo "Xvfb did not start: see $session/xvfb.log" >&2; exit 1; }
+    [ -s "$session/display" ] || { echo "Xvfb did not start within 120 s: see $session/xvfb.log" >&2; exit 1; }
     export DISPLAY=":$(cat "$session/display")"
     # Every Wine program of the session, windows included, needs this display.
     wineserver -k 2>/dev/null || true
     wineserver -p600 </dev/null >/dev/null 2>&1
+    # Each step's output is shown should it fail; it goes to a file, not the test runner.
+    step() {
+        "$@" </dev/null >"$session/step.log" 2>&1 || {
+            status=$?
+            cat "$session/step.log" >&2
+            echo "$* failed with status $status" >&2
+            exit 1
+        }
+    }
     if [ ! -e "$WINEPREFIX/system.reg" ]; then
         echo "making the 32-bit Wine prefix $WINEPREFIX"
-        wineboot -i </dev/null >/dev/null 2>&1
+        step wineboot -i
     fi
     # A crash ends the program with status 5 instead of opening winedbg's dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-        </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+    step wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    # The rest of Wine's first start (its console host) happens here too, so
+    # that no test's time pays for it.
+    step wine cmd /c exit
     echo "wine session ready in $WINEPREFIX on display $DISPLAY"
     ;;
 stop)
