@@ -296,7 +296,7 @@ int main(int argc, char* argv[]) {
     long rssAfterFirstPaste = 0, rssAfterLastPaste = 0;
     const auto deadline = [&] {
         return shown ? *shown + std::chrono::duration<double>(seconds)
-                     : started + std::chrono::seconds(30);
+                     : started + std::chrono::seconds(120); // a hang guard only
     };
 
     while (Clock::now() < deadline()) {

@@ -30,6 +30,8 @@ BOOL CALLBACK visibleWindowOf(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
+constexpr double ShowHangGuardMs = 120000;
+
 double milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -49,13 +51,14 @@ bool startShown(const wchar_t* program, PROCESS_INFORMATION& process, double& sh
         return false;
     }
     Search search{process.dwProcessId, nullptr};
+    // Only a hang guard: Wine may take long to start a program on a busy machine.
     do {
         EnumWindows(visibleWindowOf, reinterpret_cast<LPARAM>(&search));
         QueryPerformanceCounter(&now);
         if (!search.found) {
             Sleep(0);
         }
-    } while (!search.found && milliseconds(start, now) < 10000);
+    } while (!search.found && milliseconds(start, now) < ShowHangGuardMs);
     shownMs = milliseconds(start, now);
     if (window) {
         *window = search.found;
@@ -105,7 +108,8 @@ int pasteThenWrite(const wchar_t* program) {
         if (process.hProcess) {
             stop(process);
         }
-        std::fputs("the program showed no window, or the clipboard took no text\n", stderr);
+        std::fputs("the program showed no window within 120 s, or the clipboard took no text\n",
+                   stderr);
         return 1;
     }
     HWND label5 = GetDlgItem(window, Form1Window::controlId(ControlId::Label5));
@@ -139,7 +143,7 @@ int wmain(int argc, wchar_t* argv[]) {
             stop(process);
         }
         if (!shown) {
-            std::fputs("the program showed no window\n", stderr);
+            std::fputs("the program showed no window within 120 s\n", stderr);
             return 1;
         }
         std::printf("startup_ms %.2f\n", shownMs);
