@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,13 @@ TEST_P(LptportCommand, DoesWhatItSaysOnThePort) {
     const fixture::Run run = lptport(onVirtualPort(row.arguments));
     EXPECT_EQ(run.exitCode, row.exitCode) << run.all();
     if (fixture::SeparateErrors) {
+        // A loaded machine may make a spaced write late, which lptport reports:
+        // a fact about the machine, not about the command.
+        const std::string err = std::regex_replace(
+            run.err, std::regex("lptport: [0-9]+ of [0-9]+ writes came late\n"), "");
         EXPECT_EQ(run.out, row.out) << run.all();
-        EXPECT_TRUE(contains(run.err, row.err)) << run.all();
-        EXPECT_EQ(run.err.empty(), row.err.empty()) << run.all();
+        EXPECT_TRUE(contains(err, row.err)) << run.all();
+        EXPECT_EQ(err.empty(), row.err.empty()) << run.all();
     } else {
         EXPECT_TRUE(contains(run.all(), row.out + row.err)) << run.all();
     }
