@@ -323,6 +323,8 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
                 holder && holder->running && holder->cpuMs - first->cpuMs < patienceMs;
             if (waitingForCpu && now < start + patience * PatienceWhileRunning) {
                 giveUp = now + patience / 4;
+            } else if (fcntl(file.fd_, F_OFD_SETLK, &lock) == 0) {
+                return; // let go while it was looked up: no holder found, or one just done
             } else {
                 busy(Posix, file.path_, patienceMs, holder);
             }
