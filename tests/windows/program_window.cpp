@@ -189,8 +189,22 @@ std::wstring ProgramWindow::accessibleDescription(std::string_view name) const {
     return text;
 }
 
+// Keys go to the foreground thread's focus as the system queues them: a key
+// sent before the program has taken the activation is lost, not late.
 void ProgramWindow::press(WORD key, WORD modifier) const {
-    SetForegroundWindow(window_);
+    const auto hasTheKeyboard = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetForegroundWindow() == window_ && GetGUIThreadInfo(process_.dwThreadId, &info) &&
+               info.hwndActive == window_ && info.hwndFocus != nullptr;
+    };
+    if (!hasTheKeyboard()) {
+        SetForegroundWindow(window_);
+        if (!waitUntil(hasTheKeyboard)) {
+            throw std::runtime_error("the program's window did not take the keyboard within " +
+                                     std::to_string(HangGuardMs / 1000) + " s");
+        }
+    }
     std::vector<INPUT> inputs;
     const auto add = [&](WORD virtualKey, bool up) {
         INPUT input{};
