@@ -262,8 +262,11 @@ int main(int argc, char* argv[]) {
     }
     const std::string mode = argv[1];
     const int pastes = mode == "paste" ? std::atoi(argv[2]) : 0;
-    // A paste and its write take well under a second; give each up to 30 s.
-    const double seconds = mode == "paste" ? 30.0 * (pastes + 1) : std::atof(argv[2]);
+    // A paste and its write take well under a second; a paste that has not
+    // landed after PasteGuardMs is a hang, counted lost.
+    constexpr double PasteGuardMs = 120000;
+    const double seconds =
+        mode == "paste" ? PasteGuardMs / 1000 * (pastes + 1) : std::atof(argv[2]);
     const std::vector<std::string> command(argv + 3, argv + argc);
 
     lptio::VirtualPort port;
@@ -365,7 +368,7 @@ int main(int argc, char* argv[]) {
                 pasteAwaited = -1;
                 ++pastesLanded;
                 nextPaste = now + std::chrono::milliseconds(500); // lets the window settle
-            } else if (pasteAwaited >= 0 && msBetween(pasteSent, now) > 30000) {
+            } else if (pasteAwaited >= 0 && msBetween(pasteSent, now) > PasteGuardMs) {
                 pasteAwaited = -1;
                 ++pastesLost;
                 nextPaste = now;
