@@ -2,12 +2,15 @@
 // lptport as its users run it, on the virtual port (--virtual) of a folder of
 // the test's own, on both systems; what it leaves is read from the port's file.
 #include "io/virtual/virtual_port.h"
+#include "tests/hang_guard.h"
 #include "tests/unit/port_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -210,15 +213,14 @@ TEST_F(Lptport, SaysWhyThePortFailedOnOneLine) {
 
 namespace {
 
-// Only catches a hang.
-constexpr std::uint64_t DeadlineMs = 30000;
-
+// Polls, leaving the CPU to the program awaited, until a hang guard.
 bool waitFor(const std::function<bool()>& state) {
-    for (const std::uint64_t end = fixture::milliseconds() + DeadlineMs;
+    for (const std::uint64_t end = fixture::milliseconds() + HangGuardMs;
          fixture::milliseconds() < end;) {
         if (state()) {
             return true;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return state();
 }

@@ -6,6 +6,7 @@
 #include "io/virtual/virtual_port.h"
 #include "port/port_error.h"
 #include "port/port_library.h"
+#include "tests/hang_guard.h"
 #include "tests/unit/caught_failure.h"
 #include "tests/unit/port_fixture.h"
 
@@ -276,7 +277,7 @@ TEST_P(VirtualPortLockHeld, SaysThePortIsBusyRatherThanWaiting) {
             [&] { held.change ? port.setData(0xA5) : void(port.data()); });
         waited = fixture::milliseconds() - start;
     }
-    EXPECT_LT(waited, 5000u); // a hang, not a figure
+    EXPECT_LT(waited, std::uint64_t(HangGuardMs)); // a hang, not a figure
     if (held.busy) {
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->reason, Reason::Busy) << failure->message;
