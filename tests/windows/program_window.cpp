@@ -106,10 +106,17 @@ void ProgramWindow::setText(std::string_view name, const std::wstring& text) con
     SendMessageW(control(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-HWND ProgramWindow::focus() const {
+GUITHREADINFO ProgramWindow::threadInfo() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    return GetGUIThreadInfo(process_.dwThreadId, &info) ? info.hwndFocus : nullptr;
+    if (!GetGUIThreadInfo(process_.dwThreadId, &info)) {
+        info = GUITHREADINFO{};
+    }
+    return info;
+}
+
+HWND ProgramWindow::focus() const {
+    return threadInfo().hwndFocus;
 }
 
 namespace {
@@ -193,10 +200,9 @@ std::wstring ProgramWindow::accessibleDescription(std::string_view name) const {
 // sent before the program has taken the activation is lost, not late.
 void ProgramWindow::press(WORD key, WORD modifier) const {
     const auto hasTheKeyboard = [&] {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetForegroundWindow() == window_ && GetGUIThreadInfo(process_.dwThreadId, &info) &&
-               info.hwndActive == window_ && info.hwndFocus != nullptr;
+        const GUITHREADINFO info = threadInfo();
+        return GetForegroundWindow() == window_ && info.hwndActive == window_ &&
+               info.hwndFocus != nullptr;
     };
     if (!hasTheKeyboard()) {
         SetForegroundWindow(window_);

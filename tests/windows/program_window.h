@@ -55,6 +55,9 @@ public:
     HWND otherWindow(DWORD waitMs = HangGuardMs) const;
 
 private:
+    // The program's window thread as the system sees it: its active and focused windows.
+    GUITHREADINFO threadInfo() const;
+
     TempFolder folder_;
     std::wstring log_;
     PROCESS_INFORMATION process_{};
