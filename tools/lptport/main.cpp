@@ -6,7 +6,7 @@
 #include "port/registers.h"
 #include "text/console_text.h"
 #include "text/translate.h"
-#include "tools/lptport/interruption.h"
+#include "tools/console/interruption.h"
 #include "tools/lptport/lptport_core.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/lptport/interruption.h"
+#include "tools/console/interruption.h"
 
 #include <cerrno>
 #include <csignal>
