@@ -32,22 +32,24 @@ bool isConsole(std::FILE* stream) {
     return consoleOf(stream) != nullptr;
 }
 
-void writeText(std::FILE* stream, std::string_view text) {
+bool writeText(std::FILE* stream, std::string_view text) {
     const HANDLE console = consoleOf(stream);
     if (!console) {
-        std::fwrite(text.data(), 1, text.size(), stream);
-        return;
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     }
-    std::fflush(stream);
+    if (std::fflush(stream) != 0) {
+        return false;
+    }
     const std::wstring wide = wideFromUtf8(text);
     for (std::size_t done = 0; done < wide.size();) {
         DWORD written = 0;
         const DWORD part = DWORD(std::min<std::size_t>(wide.size() - done, 16 * 1024));
         if (!WriteConsoleW(console, wide.data() + done, part, &written, nullptr) || written == 0) {
-            return; // as fwrite to a closed stream: nothing to tell the user through
+            return false;
         }
         done += written;
     }
+    return true;
 }
 
 bool consoleShows(std::FILE* stream, std::string_view text) {
@@ -72,8 +74,8 @@ bool isConsole(std::FILE* stream) {
     return isatty(fileno(stream));
 }
 
-void writeText(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+bool writeText(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 bool consoleShows(std::FILE*, std::string_view) {

@@ -14,8 +14,9 @@ namespace lptio {
 bool isConsole(std::FILE* stream);
 
 // Writes text to stream: WriteConsoleW on a Windows console, after what stdio
-// holds for it, otherwise the bytes as they are.
-void writeText(std::FILE* stream, std::string_view text);
+// holds for it, otherwise the bytes as they are. False when the stream or the
+// console refused it (errno, or on Windows GetLastError, says why).
+bool writeText(std::FILE* stream, std::string_view text);
 
 // Whether the console on stream can show every character of text: the
 // console's raster fonts have only its code page's characters. True for a

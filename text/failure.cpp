@@ -31,6 +31,8 @@ std::string_view reasonName(Reason reason) {
         return "port-reported";
     case Reason::WindowFailed:
         return "window-failed";
+    case Reason::OutputFailed:
+        return "output-failed";
     }
     return "unknown";
 }

@@ -22,6 +22,7 @@ enum class Reason {
     EntryPointMissing, // the port library lacks PortOut or PortIn
     PortReported,      // the port library reported a failed access in its own words
     WindowFailed,      // the window could not be made
+    OutputFailed,      // a console tool could not write its standard output
 };
 
 // The reason's stable name, as lptsim and the tests show it: "busy", "file-refused".

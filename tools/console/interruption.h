@@ -3,12 +3,13 @@
 
 #include <chrono>
 
-namespace lptport {
+namespace console {
 
-// Ctrl+C (and SIGTERM on Linux) as a request to end, taken only where the
-// program waits, so that a write is never cut in half. Linux blocks the two
-// signals and waits for them with sigtimedwait: one that comes between two
-// waits is not lost. Windows has a console control handler set an event.
+// A request to end, taken only where the program waits, so that a write is
+// never cut in half: on Linux SIGINT, SIGTERM, SIGHUP and SIGQUIT, blocked and
+// waited for with sigtimedwait, so that one that comes between two waits is
+// not lost; on Windows the console's events, which a control handler turns
+// into an event the waits see.
 class Interruption {
 public:
     Interruption();
@@ -25,4 +26,4 @@ private:
     bool asked_ = false;
 };
 
-} // namespace lptport
+} // namespace console

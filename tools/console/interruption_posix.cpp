@@ -5,15 +5,18 @@
 #include <csignal>
 #include <ctime>
 
-namespace lptport {
+namespace console {
 
 namespace {
 
 sigset_t endingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    // Ctrl+C, kill, a closed terminal and Ctrl+\ alike: each ends the command
+    // the way it asks to end (its --reset, a pulse put back).
+    for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&set, ending);
+    }
     return set;
 }
 
@@ -54,4 +57,4 @@ bool Interruption::asked() {
     return asked_;
 }
 
-} // namespace lptport
+} // namespace console

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace lptport {
+namespace console {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool Interruption::asked() {
     return asked_;
 }
 
-} // namespace lptport
+} // namespace console
