@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"wait", "busy", "low", "--timeout", "20ms"},
              0,
              0x78,
-             1,
+             124,
              "",
              "lptport: pin 11 (busy) did not go low before the timeout\n",
              0},
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"wait", "15", "low", "--timeout", "0"},
              0,
              0x78,
-             1,
+             124,
              "",
              "pin 15 (error) did not go low",
              0},
@@ -284,24 +284,55 @@ private:
 };
 
 struct Ending {
-    const char* name;
+    std::string name;
     std::vector<std::string> arguments;
     int signal;
-    int dataAfter; // -1: the value the command had on the lines
+    int dataAfter; // -1: a value the command had on the lines
+    int exitStatus;
 };
 
 class LptportEnding : public Lptport, public testing::WithParamInterface<Ending> {};
 
+// Every signal that ends a command, with every command that has lines to leave.
+std::vector<Ending> endings() {
+    const std::vector<std::string> forever = {"write", "0x81",     "0x42",   "--every",
+                                              "5ms",   "--repeat", "forever"};
+    const auto with = [](std::vector<std::string> words, const char* more) {
+        words.push_back(more);
+        return words;
+    };
+    std::vector<Ending> rows;
+    for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
+             {SIGINT, "sigint"}, {SIGTERM, "sigterm"}, {SIGHUP, "sighup"}, {SIGQUIT, "sigquit"}}) {
+        rows.push_back({"sequence_" + name, forever, signal, -1, 0});
+        rows.push_back({"sequence_reset_" + name, with(forever, "--reset"), signal, 0, 0});
+        rows.push_back(
+            {"slow_sequence_" + name, {"write", "0x81", "0x42", "--every", "1m"}, signal, 0x81, 0});
+        // A pulse is never left on the lines: what they had comes back, then --reset.
+        rows.push_back({"pulse_" + name, {"pulse", "0x42", "--for", "1m"}, signal, 0x05, 0});
+        rows.push_back(
+            {"pulse_reset_" + name, {"pulse", "0x42", "--for", "1m", "--reset"}, signal, 0, 0});
+        rows.push_back({"wait_" + name, {"wait", "error", "low"}, signal, 0x05, 130});
+    }
+    return rows;
+}
+
 } // namespace
 
-// Ctrl+C and SIGTERM leave the data lines as they are; --reset writes 0.
+// A signal ends a command where it waits: the lines stay as they are, a pulse
+// puts back what they had, --reset writes 0.
 TEST_P(LptportEnding, LeavesTheLinesOrResetsThem) {
     const Ending& row = GetParam();
     VirtualPort port;
+    port.setData(0x05);
+    const std::uint32_t readsBefore = port.statusReads();
     Running lptport(row.arguments);
-    ASSERT_TRUE(waitFor([&] { return port.data() == 0x81 || port.data() == 0x42; }));
+    ASSERT_TRUE(waitFor([&] {
+        return row.arguments[0] == "wait" ? port.statusReads() > readsBefore
+                                          : port.data() == 0x81 || port.data() == 0x42;
+    }));
     lptport.signal(row.signal);
-    ASSERT_EQ(lptport.exitStatus(), 0);
+    ASSERT_EQ(lptport.exitStatus(), row.exitStatus);
     const std::uint8_t after = port.data();
     if (row.dataAfter < 0) {
         EXPECT_TRUE(after == 0x81 || after == 0x42) << int(after);
@@ -310,24 +341,10 @@ TEST_P(LptportEnding, LeavesTheLinesOrResetsThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lptport, LptportEnding,
-    testing::Values(
-        Ending{"sequence_sigint",
-               {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever"},
-               SIGINT,
-               -1},
-        Ending{"sequence_sigterm",
-               {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever"},
-               SIGTERM,
-               -1},
-        Ending{"sequence_reset",
-               {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever", "--reset"},
-               SIGTERM,
-               0},
-        Ending{"slow_sequence_sigint", {"write", "0x81", "0x42", "--every", "1m"}, SIGINT, 0x81},
-        Ending{"pulse_sigint", {"pulse", "0x42", "--for", "1m"}, SIGINT, 0x42},
-        Ending{"pulse_reset", {"pulse", "0x42", "--for", "1m", "--reset"}, SIGINT, 0}));
+INSTANTIATE_TEST_SUITE_P(Lptport, LptportEnding, testing::ValuesIn(endings()),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return info.param.name;
+                         });
 
 // Each value of a spaced sequence reaches the port, in order.
 TEST_F(Lptport, WritesASequenceInOrder) {

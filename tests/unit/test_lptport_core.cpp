@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// lptport's command line, values, pins and due times, without a port.
+// lptport's command line, durations, pins and pace, without a port.
+#include "tools/console/byte_value.h"
+#include "tools/console/duration.h"
 #include "tools/lptport/lptport_core.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +11,10 @@
 #include <vector>
 
 using namespace lptport;
+using console::parseDuration;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct ValueCase {
-    const char* text;
-    int value; // -1: refused
-};
-
-class Value : public testing::TestWithParam<ValueCase> {};
 
 struct DurationCase {
     const char* text;
@@ -45,43 +41,29 @@ class Misuses : public testing::TestWithParam<Misuse> {};
 
 } // namespace
 
-TEST_P(Value, IsReadAsTheWiringGuideWritesIt) {
-    const std::optional<std::uint8_t> value = parseValue(GetParam().text);
-    if (GetParam().value < 0) {
-        EXPECT_FALSE(value) << int(*value);
-    } else {
-        ASSERT_TRUE(value);
-        EXPECT_EQ(int(*value), GetParam().value);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lptport, Value,
-    testing::Values(ValueCase{"10100101", 0xA5}, ValueCase{"00000000", 0},
-                    ValueCase{"11111111", 255}, ValueCase{"00000010", 2}, ValueCase{"0", 0},
-                    ValueCase{"255", 255}, ValueCase{"101", 101}, ValueCase{"0xA5", 0xA5},
-                    ValueCase{"0Xa5", 0xA5}, ValueCase{"0x0", 0}, ValueCase{"0xff", 255},
-                    ValueCase{"256", -1}, ValueCase{"-1", -1}, ValueCase{"1010010", -1},
-                    ValueCase{"101001011", -1}, ValueCase{"0x100", -1}, ValueCase{"0x", -1},
-                    ValueCase{"0xG1", -1}, ValueCase{"", -1}, ValueCase{" 1", -1},
-                    ValueCase{"1.0", -1}, ValueCase{"0b101", -1}, ValueCase{"0255", -1}));
-
 TEST_P(Durations, TakeANumberAndItsUnit) {
     EXPECT_EQ(parseDuration(GetParam().text), GetParam().duration) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lptport, Durations,
-    testing::Values(DurationCase{"100ms", 100ms}, DurationCase{"5ms", 5ms},
-                    DurationCase{"30s", 30s}, DurationCase{"1m", 1min}, DurationCase{"0", 0ns},
-                    DurationCase{"0ms", 0ns}, DurationCase{"250us", 250us},
-                    DurationCase{"0.5s", 500ms}, DurationCase{"1.25ms", 1250us},
-                    DurationCase{"1.5m", 90s}, DurationCase{"100", std::nullopt},
-                    DurationCase{"ms", std::nullopt}, DurationCase{"5 ms", std::nullopt},
-                    DurationCase{"5h", std::nullopt}, DurationCase{"-5ms", std::nullopt},
-                    DurationCase{"1.ms", std::nullopt}, DurationCase{".5s", std::nullopt},
-                    DurationCase{"1.2.3s", std::nullopt}, DurationCase{"", std::nullopt},
-                    DurationCase{"5MS", std::nullopt}));
+    testing::Values(
+        DurationCase{"100ms", 100ms}, DurationCase{"5ms", 5ms}, DurationCase{"30s", 30s},
+        DurationCase{"1m", 1min}, DurationCase{"0", 0ns}, DurationCase{"0ms", 0ns},
+        DurationCase{"250us", 250us}, DurationCase{"0.5s", 500ms}, DurationCase{"1.25ms", 1250us},
+        DurationCase{"1.5m", 90s}, DurationCase{"100", std::nullopt},
+        DurationCase{"ms", std::nullopt}, DurationCase{"5 ms", std::nullopt},
+        DurationCase{"5h", std::nullopt}, DurationCase{"-5ms", std::nullopt},
+        DurationCase{"1.ms", std::nullopt}, DurationCase{".5s", std::nullopt},
+        DurationCase{"1.2.3s", std::nullopt}, DurationCase{"", std::nullopt},
+        DurationCase{"5MS", std::nullopt},
+        // Up to a week, and no further: nothing past it can overflow.
+        DurationCase{"10080m", 10080min}, DurationCase{"604800s", 604800s},
+        DurationCase{"10080.000000001m", std::nullopt}, DurationCase{"10081m", std::nullopt},
+        DurationCase{"604801s", std::nullopt}, DurationCase{"153722868m", std::nullopt},
+        DurationCase{"999999999m", std::nullopt},
+        DurationCase{"999999999.999999999m", std::nullopt},
+        DurationCase{"999999999us", 999999999us}, DurationCase{"1000000000us", std::nullopt}));
 
 // The register shows BUSY inverted: its line is high when bit 7 reads 0.
 TEST_P(Pins, AreNamedAndReadAsTheirLines) {
@@ -108,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PinCase{"", 0, 0, 0}));
 
 TEST(Lptport, PrintsBinaryThenDecimal) {
-    EXPECT_EQ(formatByte(0x78), "01111000 120");
-    EXPECT_EQ(formatByte(0), "00000000 0");
-    EXPECT_EQ(formatByte(255), "11111111 255");
+    EXPECT_EQ(console::bitsAndDecimal(0x78), "01111000 120");
+    EXPECT_EQ(console::bitsAndDecimal(0), "00000000 0");
+    EXPECT_EQ(console::bitsAndDecimal(255), "11111111 255");
 }
 
 TEST(Lptport, StampsTimeInUtcWithMilliseconds) {
@@ -120,20 +102,57 @@ TEST(Lptport, StampsTimeInUtcWithMilliseconds) {
     EXPECT_EQ(isoTime(std::chrono::system_clock::time_point{}), "1970-01-01T00:00:00.000Z");
 }
 
-// The n-th write is due at start + n x interval, however late the others were.
-TEST(Lptport, SchedulesWritesWithoutDrift) {
-    const auto start = std::chrono::steady_clock::time_point{} + 1000s;
-    const Schedule every{start, 100ms};
-    EXPECT_EQ(every.due(0), start);
-    EXPECT_EQ(every.due(1), start + 100ms);
-    EXPECT_EQ(every.due(36000), start + 3600s);
-    EXPECT_EQ(Schedule({start, 1ms}).due(10000), start + 10s);
-    EXPECT_FALSE(every.late(3, start + 300ms));
-    EXPECT_FALSE(every.late(3, start + 399ms)); // behind, but before the next is due
-    EXPECT_TRUE(every.late(3, start + 400ms));
-    const Schedule asFastAsItGoes{start, 0ns};
-    EXPECT_EQ(asFastAsItGoes.due(5), start);
-    EXPECT_FALSE(asFastAsItGoes.late(5, start + 1s));
+// On time, writes keep to a grid that does not drift; after a stall the pace
+// starts again from the late write, and the ones behind it do not burst.
+TEST(Lptport, KeepsThePaceOfSpacedWrites) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::time_point{} + 1000s;
+    Pace pace(100ms);
+    pace.start(start);
+    Clock::time_point madeAt = start;
+    for (int n = 1; n <= 36000; ++n) { // an hour, each write woken 300 us late
+        madeAt = pace.next() + 300us;
+        EXPECT_FALSE(pace.made(madeAt));
+    }
+    EXPECT_EQ(pace.next(), start + 3600s + 100ms);
+
+    // Stopped for two seconds (SIGSTOP, a port busy for a while) then let go.
+    const Clock::time_point stalled = pace.next() + 2s;
+    EXPECT_TRUE(pace.made(stalled)); // late: counted and reported
+    Clock::time_point before = stalled;
+    for (int n = 0; n < 30; ++n) {
+        const Clock::time_point next = pace.next();
+        EXPECT_GE(next - before, 100ms) << n;
+        EXPECT_FALSE(pace.made(next));
+        before = next;
+    }
+
+    // Behind, but before the next is due: not late, and the next comes a full
+    // interval after it.
+    Pace behind(100ms);
+    behind.start(start);
+    EXPECT_FALSE(behind.made(start + 199ms));
+    EXPECT_EQ(behind.next(), start + 299ms);
+    EXPECT_TRUE(behind.made(start + 499ms));
+
+    // Within the slack the grid holds: no drift from the timer's lateness.
+    Pace slight(100ms);
+    slight.start(start);
+    EXPECT_EQ(slight.slack(), 1ms);
+    EXPECT_FALSE(slight.made(start + 101ms));
+    EXPECT_EQ(slight.next(), start + 200ms);
+    EXPECT_EQ(Pace(5ms).slack(), 500us);
+
+    Pace asFastAsItGoes(0ns);
+    asFastAsItGoes.start(start);
+    EXPECT_EQ(asFastAsItGoes.next(), start);
+    EXPECT_FALSE(asFastAsItGoes.made(start + 1s));
+    EXPECT_EQ(asFastAsItGoes.next(), start + 1s);
+
+    // The longest interval from the clock's far end saturates instead of wrapping.
+    Pace longest(console::LongestDuration);
+    longest.start(Clock::time_point::max() - 1s);
+    EXPECT_EQ(longest.next(), Clock::time_point::max());
 }
 
 TEST(Lptport, ReadsItsCommandLine) {
@@ -187,29 +206,56 @@ TEST_P(Misuses, AreRefusedSayingWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lptport, Misuses,
-    testing::Values(Misuse{{}, "no command given"}, Misuse{{"blink"}, "unknown command 'blink'"},
-                    Misuse{{"\x1B[2J"}, "unknown command '\\x1B[2J'"},
-                    Misuse{{"write"}, "write needs a value"},
-                    Misuse{{"write", "256"}, "'256' is no byte"},
-                    Misuse{{"write", "1", "--every"}, "--every needs a value"},
-                    Misuse{{"write", "1", "--every", "100"}, "'100' is no duration"},
-                    Misuse{{"write", "1", "--repeat", "0"}, "'0' is no repeat count"},
-                    Misuse{{"write", "1", "--repeat", "always"}, "'always' is no repeat count"},
-                    Misuse{{"write", "1", "--watch"}, "--watch does not go with write"},
-                    Misuse{{"write", "1", "--loud"}, "unknown option '--loud'"},
-                    Misuse{{"write", "1", "--reset=yes"}, "--reset takes no value"},
-                    Misuse{{"read", "1"}, "read takes no value"},
-                    Misuse{{"read", "--every", "5ms"}, "--every goes with read --watch only"},
-                    Misuse{{"read", "--all"}, "--all goes with read --watch only"},
-                    Misuse{{"read", "--reset"}, "--reset does not go with read"},
-                    Misuse{{"data", "--watch"}, "--watch does not go with data"},
-                    Misuse{{"data", "x"}, "data takes no value"},
-                    Misuse{{"wait", "15"}, "wait takes a pin and a level"},
-                    Misuse{{"wait", "14", "high"}, "'14' is no status pin"},
-                    Misuse{{"wait", "error", "up"}, "'up' is no level"},
-                    Misuse{{"wait", "error", "low", "--timeout", "soon"}, "'soon' is no duration"},
-                    Misuse{{"wait", "error", "low", "--every", "1ms"},
-                           "--every does not go with wait"},
-                    Misuse{{"pulse", "5"}, "pulse needs --for"},
-                    Misuse{{"pulse", "5", "6", "--for", "5ms"}, "pulse takes one value"},
-                    Misuse{{"pulse", "300", "--for", "5ms"}, "'300' is no byte"}));
+    testing::Values(
+        Misuse{{}, "no command given"}, Misuse{{"blink"}, "unknown command 'blink'"},
+        Misuse{{"\x1B[2J"}, "unknown command '\\x1B[2J'"}, Misuse{{"write"}, "write needs a value"},
+        Misuse{{"write", "256"}, "'256' is no byte"},
+        Misuse{{"write", "1", "--every"}, "--every needs a value"},
+        Misuse{{"write", "1", "--every", "100"}, "'100' is no duration"},
+        Misuse{{"write", "1", "--repeat", "0"}, "'0' is no repeat count"},
+        Misuse{{"write", "1", "--repeat", "always"}, "'always' is no repeat count"},
+        Misuse{{"write", "1", "--watch"}, "--watch does not go with write"},
+        Misuse{{"write", "1", "--loud"}, "unknown option '--loud'"},
+        Misuse{{"write", "1", "--reset=yes"}, "--reset takes no value"},
+        Misuse{{"read", "1"}, "read takes no value"},
+        Misuse{{"read", "--every", "5ms"}, "--every goes with read --watch only"},
+        Misuse{{"read", "--all"}, "--all goes with read --watch only"},
+        Misuse{{"read", "--reset"}, "--reset does not go with read"},
+        Misuse{{"data", "--watch"}, "--watch does not go with data"},
+        Misuse{{"data", "x"}, "data takes no value"},
+        Misuse{{"wait", "15"}, "wait takes a pin and a level"},
+        Misuse{{"wait", "14", "high"}, "'14' is no status pin"},
+        Misuse{{"wait", "error", "up"}, "'up' is no level"},
+        Misuse{{"wait", "error", "low", "--timeout", "soon"}, "'soon' is no duration"},
+        Misuse{{"wait", "error", "low", "--every", "1ms"}, "--every does not go with wait"},
+        Misuse{{"pulse", "5"}, "pulse needs --for"},
+        Misuse{{"pulse", "5", "6", "--for", "5ms"}, "pulse takes one value"},
+        Misuse{{"pulse", "300", "--for", "5ms"}, "'300' is no byte"},
+        Misuse{{"read", "--bogus=1"}, "unknown option '--bogus'"},
+        Misuse{{"read", "--watch=yes"}, "--watch takes no value"},
+        Misuse{{"write", "1", "--every", "5ms", "--every", "10ms"}, "--every is given twice"},
+        Misuse{{"write", "1", "--reset", "--reset"}, "--reset is given twice"},
+        Misuse{{"read", "--help", "-h"}, "is given twice"},
+        Misuse{{"write", "1", "--repeat", "007"}, "'007' is no repeat count"},
+        Misuse{{"write", "1", "--repeat", "1000000000"}, "'1000000000' is no repeat count"},
+        Misuse{{"pulse", "255", "--for", "153722868m"}, "up to a week (10080m)"},
+        Misuse{{"wait", "error", "low", "--timeout", "153722867m"}, "'153722867m' is no duration"},
+        Misuse{{"write", "1", "2", "--every", "200000000m"}, "up to a week"}));
+
+// A word quoted from the command line is made printable and cut.
+TEST(Lptport, QuotesAWordOfTheCommandLineShort) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{std::string(131000, '')},
+                                               {"write", std::string(131000, '')},
+                                               {"write", "1", "--" + std::string(131000, 'x')},
+                                               {"wait", std::string(131000, '1'), "low"}}) {
+        try {
+            parseArguments(arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            const std::string said = error.what();
+            EXPECT_LT(said.size(), 400u) << said.substr(0, 400);
+            EXPECT_EQ(said.find(''), std::string::npos);
+        }
+    }
+}

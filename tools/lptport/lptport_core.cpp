@@ -2,9 +2,10 @@
 #include "tools/lptport/lptport_core.h"
 
 #include "io/lpt_registers.h"
-#include "text/printable_text.h"
 #include "text/translate.h"
+#include "tools/console/byte_value.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -14,20 +15,11 @@ namespace lptport {
 
 namespace {
 
-using lptio::printable;
+using console::shownWord;
 using lptio::translate;
 
 bool allOf(std::string_view text, std::string_view characters) {
     return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
-}
-
-unsigned long fromDigits(std::string_view digits, int base) {
-    unsigned long value = 0;
-    for (const char c : digits) {
-        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = value * base + unsigned(digit);
-    }
-    return value;
 }
 
 std::string lowered(std::string_view text) {
@@ -46,37 +38,16 @@ constexpr std::array<Pin, 5> Pins{{
     {15, lptio::lpt::ErrorBit, false, "error"},
 }};
 
-// The command line read word by word; an option's value is the next word or
-// follows '=' in the same one.
-class Words {
-public:
-    explicit Words(const std::vector<std::string>& words) : words_(words) {}
-    bool done() const { return next_ >= words_.size(); }
-    const std::string& take() { return words_[next_++]; }
-    std::string valueOf(const std::string& option, std::optional<std::string>& inlineValue) {
-        if (inlineValue) {
-            return *std::exchange(inlineValue, std::nullopt);
-        }
-        if (done()) {
-            throw UsageError(translate("%1 needs a value", option));
-        }
-        return take();
-    }
+constexpr std::array<std::pair<std::string_view, Command>, 5> CommandNames{{
+    {"write", Command::Write},
+    {"read", Command::Read},
+    {"wait", Command::Wait},
+    {"pulse", Command::Pulse},
+    {"data", Command::Data},
+}};
 
-private:
-    const std::vector<std::string>& words_;
-    std::size_t next_ = 0;
-};
-
-std::optional<Command> commandNamed(const std::string& word) {
-    static constexpr std::array<std::pair<std::string_view, Command>, 5> names{{
-        {"write", Command::Write},
-        {"read", Command::Read},
-        {"wait", Command::Wait},
-        {"pulse", Command::Pulse},
-        {"data", Command::Data},
-    }};
-    for (const auto& [name, command] : names) {
+std::optional<Command> commandNamed(std::string_view word) {
+    for (const auto& [name, command] : CommandNames) {
         if (word == name) {
             return command;
         }
@@ -84,102 +55,88 @@ std::optional<Command> commandNamed(const std::string& word) {
     return std::nullopt;
 }
 
+std::string_view nameOf(Command command) {
+    for (const auto& [name, named] : CommandNames) {
+        if (named == command) {
+            return name;
+        }
+    }
+    return {};
+}
+
+// Which commands an option goes with, as bits of (1 << Command).
+constexpr unsigned With(std::initializer_list<Command> commands) {
+    unsigned bits = 0;
+    for (const Command command : commands) {
+        bits |= 1u << unsigned(command);
+    }
+    return bits;
+}
+constexpr unsigned AnyCommand = ~0u;
+
+enum class Option { Help, Version, Virtual, Reset, Watch, All, Time, Every, Timeout, For, Repeat };
+
+// Every option of the command line, once.
+struct OptionSpec {
+    std::string_view name;
+    Option option;
+    bool takesValue;
+    unsigned commands;
+};
+
+constexpr std::array<OptionSpec, 12> OptionTable{{
+    {"--help", Option::Help, false, AnyCommand},
+    {"-h", Option::Help, false, AnyCommand},
+    {"--version", Option::Version, false, AnyCommand},
+    {"--virtual", Option::Virtual, false, AnyCommand},
+    {"--reset", Option::Reset, false, With({Command::Write, Command::Pulse})},
+    {"--watch", Option::Watch, false, With({Command::Read})},
+    {"--all", Option::All, false, With({Command::Read})},
+    {"--time", Option::Time, false, With({Command::Read, Command::Data})},
+    {"--every", Option::Every, true, With({Command::Write, Command::Read})},
+    {"--timeout", Option::Timeout, true, With({Command::Wait})},
+    {"--for", Option::For, true, With({Command::Pulse})},
+    {"--repeat", Option::Repeat, true, With({Command::Write})},
+}};
+
+const OptionSpec* optionNamed(std::string_view name) {
+    for (const OptionSpec& spec : OptionTable) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
 std::uint8_t byteFrom(const std::string& word) {
-    if (const auto value = parseValue(word)) {
+    if (const auto value = console::parseByte(word)) {
         return *value;
     }
-    throw UsageError(
-        translate("'%1' is no byte: give eight binary digits, a number 0-255 or 0x00 to 0xFF",
-                  printable(word)));
+    throw UsageError(console::notAByte(word));
 }
 
 Duration durationFrom(const std::string& word) {
-    if (const auto duration = parseDuration(word)) {
+    if (const auto duration = console::parseDuration(word)) {
         return *duration;
     }
-    throw UsageError(translate("'%1' is no duration: give a number and its unit, as 100ms, 30s "
-                               "or 1m",
-                               printable(word)));
+    throw UsageError(console::notADuration(word));
 }
 
-// Which options each command takes.
-struct Allowed {
-    bool every, repeat, watch, time, timeout, hold, reset;
-};
-
-Allowed allowedFor(Command command) {
-    switch (command) {
-    case Command::Write:
-        return {true, true, false, false, false, false, true};
-    case Command::Read:
-        return {true, false, true, true, false, false, false};
-    case Command::Wait:
-        return {false, false, false, false, true, false, false};
-    case Command::Pulse:
-        return {false, false, false, false, false, true, true};
-    case Command::Data:
-        return {false, false, false, true, false, false, false};
-    default:
-        return {};
+std::uint64_t repeatFrom(const std::string& count) {
+    // Nine digits: a count no run reaches, and no overflow on the way.
+    if (count.size() <= 9 && allOf(count, "0123456789") && count[0] != '0') {
+        std::uint64_t value = 0;
+        for (const char c : count) {
+            value = value * 10 + std::uint64_t(c - '0');
+        }
+        return value;
     }
+    throw UsageError(translate("'%1' is no repeat count: give a whole number from 1 to 999999999, "
+                               "or forever",
+                               shownWord(count)));
 }
 
 } // namespace
-
-std::optional<std::uint8_t> parseValue(std::string_view text) {
-    if (text.size() == 8 && allOf(text, "01")) {
-        return std::uint8_t(fromDigits(text, 2));
-    }
-    if ((text.starts_with("0x") || text.starts_with("0X")) && text.size() <= 4 &&
-        allOf(text.substr(2), "0123456789abcdefABCDEF")) {
-        return std::uint8_t(fromDigits(text.substr(2), 16));
-    }
-    if (text.size() <= 3 && allOf(text, "0123456789")) {
-        const unsigned long value = fromDigits(text, 10);
-        return value <= 255 ? std::optional<std::uint8_t>(std::uint8_t(value)) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<Duration> parseDuration(std::string_view text) {
-    if (text == "0") {
-        return Duration::zero();
-    }
-    const std::size_t unitAt = text.find_first_not_of("0123456789.");
-    if (unitAt == 0 || unitAt == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view number = text.substr(0, unitAt);
-    const std::string_view unit = text.substr(unitAt);
-    const std::size_t point = number.find('.');
-    const std::string_view whole = number.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-    if (whole.empty() || whole.size() > 9 || fraction.size() > 9 ||
-        fraction.find('.') != std::string_view::npos ||
-        (point != std::string_view::npos && fraction.empty())) {
-        return std::nullopt;
-    }
-    std::int64_t scale = 0; // nanoseconds a unit
-    if (unit == "us") {
-        scale = 1000;
-    } else if (unit == "ms") {
-        scale = 1000 * 1000;
-    } else if (unit == "s") {
-        scale = 1000 * 1000 * 1000;
-    } else if (unit == "m") {
-        scale = std::int64_t(60) * 1000 * 1000 * 1000;
-    } else {
-        return std::nullopt;
-    }
-    std::int64_t nanoseconds = std::int64_t(fromDigits(whole, 10)) * scale;
-    std::int64_t part = scale;
-    for (const char digit : fraction) {
-        part /= 10;
-        nanoseconds += (digit - '0') * part;
-    }
-    return Duration(nanoseconds);
-}
 
 std::optional<Pin> parsePin(std::string_view text) {
     const std::string lower = lowered(text);
@@ -193,14 +150,6 @@ std::optional<Pin> parsePin(std::string_view text) {
 
 bool lineHigh(const Pin& pin, std::uint8_t status) {
     return (((status >> pin.bit) & 1) != 0) != pin.inverted;
-}
-
-std::string formatByte(std::uint8_t value) {
-    std::string text;
-    for (int bit = 7; bit >= 0; --bit) {
-        text += (value >> bit) & 1 ? '1' : '0';
-    }
-    return text + " " + std::to_string(value);
 }
 
 std::string isoTime(std::chrono::system_clock::time_point when) {
@@ -220,22 +169,34 @@ std::string isoTime(std::chrono::system_clock::time_point when) {
     return text;
 }
 
+Duration Pace::slack() const {
+    return std::min<Duration>(interval_ / 10, std::chrono::milliseconds(1));
+}
+
+bool Pace::made(Clock::time_point madeAt) {
+    if (interval_ <= Duration::zero()) {
+        next_ = madeAt;
+        return false;
+    }
+    const Clock::time_point due = next_;
+    const bool late = madeAt >= console::after(due, interval_);
+    const bool onGrid = madeAt <= console::after(due, slack());
+    next_ = console::after(onGrid ? due : madeAt, interval_);
+    return late;
+}
+
 Options parseArguments(const std::vector<std::string>& arguments) {
     Options options;
     std::optional<Command> command;
     std::vector<std::string> operands;
-    bool help = false;
-    bool version = false;
-    bool holdGiven = false;
-    std::vector<std::string> given; // the options, to check against the command
-    Words words(arguments);
-    while (!words.done()) {
-        const std::string& word = words.take();
-        if (!word.starts_with("-") || word == "-" || word.size() < 2) {
+    std::vector<const OptionSpec*> given;
+    for (std::size_t next = 0; next < arguments.size();) {
+        const std::string& word = arguments[next++];
+        if (!word.starts_with("-") || word.size() < 2) {
             if (!command) {
                 command = commandNamed(word);
                 if (!command) {
-                    throw UsageError(translate("unknown command '%1'", printable(word)));
+                    throw UsageError(translate("unknown command '%1'", shownWord(word)));
                 }
             } else {
                 operands.push_back(word);
@@ -243,60 +204,74 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             continue;
         }
         const std::size_t equals = word.find('=');
-        const std::string option = word.substr(0, equals);
-        std::optional<std::string> inlineValue;
-        if (equals != std::string::npos) {
-            inlineValue = word.substr(equals + 1);
+        const std::string name = word.substr(0, equals);
+        const OptionSpec* spec = optionNamed(name);
+        if (!spec) {
+            throw UsageError(translate("unknown option '%1'", shownWord(name)));
         }
-        const bool takesValue = option == "--every" || option == "--repeat" ||
-                                option == "--timeout" || option == "--for";
-        if (inlineValue && !takesValue) {
-            throw UsageError(translate("%1 takes no value", printable(option)));
-        }
-        if (option == "--help" || option == "-h") {
-            help = true;
-        } else if (option == "--version") {
-            version = true;
-        } else if (option == "--virtual") {
-            options.virtualPort = true;
-        } else if (option == "--reset") {
-            options.reset = true;
-        } else if (option == "--watch") {
-            options.watch = true;
-        } else if (option == "--all") {
-            options.all = true;
-        } else if (option == "--time") {
-            options.time = true;
-        } else if (option == "--every") {
-            options.every = durationFrom(words.valueOf(option, inlineValue));
-            options.everyGiven = true;
-        } else if (option == "--timeout") {
-            options.timeout = durationFrom(words.valueOf(option, inlineValue));
-        } else if (option == "--for") {
-            options.hold = durationFrom(words.valueOf(option, inlineValue));
-            holdGiven = true;
-        } else if (option == "--repeat") {
-            const std::string count = words.valueOf(option, inlineValue);
-            if (count == "forever") {
-                options.repeat = std::nullopt;
-            } else if (count.size() <= 9 && allOf(count, "0123456789") &&
-                       fromDigits(count, 10) > 0) {
-                options.repeat = fromDigits(count, 10);
-            } else {
-                throw UsageError(translate("'%1' is no repeat count: give a whole number from 1 "
-                                           "up, or forever",
-                                           printable(count)));
+        for (const OptionSpec* before : given) {
+            if (before->option == spec->option) {
+                throw UsageError(translate("%1 is given twice: give it once", shownWord(name)));
             }
-        } else {
-            throw UsageError(translate("unknown option '%1'", printable(option)));
         }
-        given.push_back(option);
+        given.push_back(spec);
+        std::optional<std::string> value;
+        if (equals != std::string::npos) {
+            if (!spec->takesValue) {
+                throw UsageError(translate("%1 takes no value", spec->name));
+            }
+            value = word.substr(equals + 1);
+        } else if (spec->takesValue) {
+            if (next >= arguments.size()) {
+                throw UsageError(translate("%1 needs a value", spec->name));
+            }
+            value = arguments[next++];
+        }
+        switch (spec->option) {
+        case Option::Help:
+        case Option::Version:
+            break;
+        case Option::Virtual:
+            options.virtualPort = true;
+            break;
+        case Option::Reset:
+            options.reset = true;
+            break;
+        case Option::Watch:
+            options.watch = true;
+            break;
+        case Option::All:
+            options.all = true;
+            break;
+        case Option::Time:
+            options.time = true;
+            break;
+        case Option::Every:
+            options.every = durationFrom(*value);
+            options.everyGiven = true;
+            break;
+        case Option::Timeout:
+            options.timeout = durationFrom(*value);
+            break;
+        case Option::For:
+            options.hold = durationFrom(*value);
+            break;
+        case Option::Repeat:
+            options.repeat = *value == "forever" ? std::nullopt
+                                                 : std::optional<std::uint64_t>(repeatFrom(*value));
+            break;
+        }
     }
-    if (help) {
+    const auto wasGiven = [&](Option option) {
+        return std::any_of(given.begin(), given.end(),
+                           [&](const OptionSpec* spec) { return spec->option == option; });
+    };
+    // Help and version win over anything else on the line.
+    if (wasGiven(Option::Help)) {
         options.command = Command::Help;
         return options;
     }
-    if (version) {
+    if (wasGiven(Option::Version)) {
         options.command = Command::Version;
         return options;
     }
@@ -304,25 +279,10 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError(translate("no command given"));
     }
     options.command = *command;
-    const std::string name = [&] {
-        for (const char* candidate : {"write", "read", "wait", "pulse", "data"}) {
-            if (commandNamed(candidate) == command) {
-                return std::string(candidate);
-            }
-        }
-        return std::string();
-    }();
-
-    const Allowed allowed = allowedFor(*command);
-    for (const std::string& option : given) {
-        const bool fits =
-            option == "--virtual" || (option == "--every" && allowed.every) ||
-            (option == "--repeat" && allowed.repeat) ||
-            ((option == "--watch" || option == "--all") && allowed.watch) ||
-            (option == "--time" && allowed.time) || (option == "--timeout" && allowed.timeout) ||
-            (option == "--for" && allowed.hold) || (option == "--reset" && allowed.reset);
-        if (!fits) {
-            throw UsageError(translate("%1 does not go with %2", option, name));
+    const std::string name(nameOf(*command));
+    for (const OptionSpec* spec : given) {
+        if ((spec->commands & (1u << unsigned(*command))) == 0) {
+            throw UsageError(translate("%1 does not go with %2", spec->name, name));
         }
     }
     if (*command == Command::Read && !options.watch && (options.everyGiven || options.all)) {
@@ -344,7 +304,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             throw UsageError(translate("pulse takes one value"));
         }
         options.values.push_back(byteFrom(operands[0]));
-        if (!holdGiven) {
+        if (!wasGiven(Option::For)) {
             throw UsageError(translate("pulse needs --for and how long, as --for 5ms"));
         }
         break;
@@ -356,12 +316,12 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         if (!options.pin) {
             throw UsageError(translate("'%1' is no status pin: give 10, 11, 12, 13, 15, ack, "
                                        "busy, paper-out, select or error",
-                                       printable(operands[0])));
+                                       shownWord(operands[0])));
         }
         const std::string level = lowered(operands[1]);
         if (level != "high" && level != "low") {
             throw UsageError(
-                translate("'%1' is no level: give high or low", printable(operands[1])));
+                translate("'%1' is no level: give high or low", shownWord(operands[1])));
         }
         options.high = level == "high";
         break;
@@ -375,7 +335,8 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             options.every = DefaultWatchInterval;
         }
         break;
-    default:
+    case Command::Help:
+    case Command::Version:
         break;
     }
     return options;
@@ -387,8 +348,7 @@ Drive the parallel port LPT1 from a shell or a script, through lptpanel's port
 library: no root needed.
 
   lptport write VALUE...     write to the data lines; several values are a
-                             sequence. VALUE: eight binary digits (10100101),
-                             0-255 or 0x00-0xFF
+                             sequence
       --every TIME           space the writes (100ms, 5ms, 30s, 1m, 0)
       --repeat N|forever     write the sequence N times (1)
   lptport read               print the status register once: 01111000 120
@@ -399,20 +359,30 @@ library: no root needed.
   lptport wait PIN high|low  wait until a status pin is at that level
                              PIN: 10 ack, 11 busy, 12 paper-out, 13 select,
                              15 error
-      --timeout TIME         give up after TIME: exit status 1
+      --timeout TIME         give up after TIME: exit status 124
   lptport pulse VALUE --for TIME
                              hold VALUE on the data lines, then put back what
                              they had
   lptport data               print the data register: 10100101 165
       --time                 an ISO 8601 time stamp first (UTC)
 
-  --reset      write 0 at the end (write, pulse), also on Ctrl+C
+  --reset      write 0 at the end (write, pulse), also when ended by a signal
   --virtual    use lptpanel's virtual port (see lptsim)
   --help       show this help
   --version    show the version
 
-Ctrl+C or SIGTERM end a command and leave the data lines as they are.
-Exit status: 0 done, 1 the port failed or wait timed out, 2 a wrong command line.
+VALUE: exactly eight binary digits (00000101), a number 0-255 without leading
+zeros (5), or 0x00-0xFF (0x05).
+TIME: a number and its unit, us, ms, s or m (250us, 1.5s), up to a week (10080m).
+
+Ctrl+C, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end a command: a
+pulse puts back what the lines had, --reset then writes 0, and otherwise the
+data lines stay as they are. read --watch, write --repeat forever and wait
+ride through a port that fails for a while: they say so on stderr, once, and
+once when it answers again.
+
+Exit status: 0 done, 1 the port or the output failed, 2 a wrong command line,
+124 wait timed out, 130 wait ended by a signal.
 )");
 }
 

@@ -1,33 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tools/console/duration.h"
+#include "tools/console/usage.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// lptport's toolkit-free core: its command line, values, pins, time stamps and
-// the due times of spaced writes. main.cpp only runs what this decides.
+// lptport's toolkit-free core: its command line, pins, time stamps and the
+// pace of spaced writes. main.cpp only runs what this decides.
 namespace lptport {
 
-using Duration = std::chrono::nanoseconds;
+using console::Duration;
+using console::UsageError;
 
-// A command line that cannot run; what() says why, in the user's language.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Eight binary digits (10100101), a decimal number 0-255, or 0x and one or two
-// hexadecimal digits (0xA5). Eight digits of 0 and 1 are always binary.
-std::optional<std::uint8_t> parseValue(std::string_view text);
-
-// A number, whole or with a decimal point, and its unit: us, ms, s or m
-// (100ms, 0.5s, 1m); 0 needs none.
-std::optional<Duration> parseDuration(std::string_view text);
+// Exit statuses beyond the kit's Done, Failed and Misused.
+inline constexpr int TimedOut = 124;        // wait: the timeout came first, as timeout(1) says
+inline constexpr int WaitInterrupted = 130; // wait: ended by a signal, as a shell shows Ctrl+C
 
 // A status input as the wiring guide names it.
 struct Pin {
@@ -43,25 +36,35 @@ std::optional<Pin> parsePin(std::string_view text);
 // Whether the pin's line is high in this status register value.
 bool lineHigh(const Pin& pin, std::uint8_t status);
 
-// "BINARY DECIMAL", as scripts read it: "01111000 120".
-std::string formatByte(std::uint8_t value);
-
 // ISO 8601 in UTC with milliseconds: "2026-03-01T09:05:07.042Z".
 std::string isoTime(std::chrono::system_clock::time_point when);
 
-// Spaced writes on a monotonic clock: the n-th (from 0) is due at
-// start + n * interval, whenever the ones before it were made.
-struct Schedule {
-    std::chrono::steady_clock::time_point start;
-    Duration interval;
-    std::chrono::steady_clock::time_point due(std::uint64_t n) const {
-        return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           interval * static_cast<std::int64_t>(n));
-    }
-    // A write made when the next one was already due is late (never with no interval).
-    bool late(std::uint64_t n, std::chrono::steady_clock::time_point madeAt) const {
-        return interval > Duration::zero() && madeAt >= due(n + 1);
-    }
+// The times of spaced writes (and looks) on a monotonic clock. On time, each is
+// due an interval after the one before was due, so that a long sequence keeps
+// its pace without drift. One made late, after a stall (a stopped process, a
+// port busy for a while), starts the pace again from itself: the ones behind
+// it do not hurry to catch up, and no two come much closer than the interval.
+class Pace {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Pace(Duration interval) : interval_(interval) {}
+
+    // The first was made at madeAt (its call also loaded the port library).
+    void start(Clock::time_point madeAt) { next_ = console::after(madeAt, interval_); }
+    // When the next one is due.
+    Clock::time_point next() const { return next_; }
+    // Takes one made at madeAt, when next() had come; true when it was late,
+    // made when the one after it would already have been due.
+    bool made(Clock::time_point madeAt);
+
+    // How far behind its time a write may be and still keep the pace's grid: a
+    // tenth of the interval, and 1 ms at most.
+    Duration slack() const;
+
+private:
+    Duration interval_;
+    Clock::time_point next_{};
 };
 
 enum class Command { Help, Version, Write, Read, Wait, Pulse, Data };
@@ -81,6 +84,13 @@ struct Options {
     Duration hold = Duration::zero();
     bool reset = false;
     bool virtualPort = false;
+
+    // A command with no end of its own, which rides through a port that fails
+    // for a while: read --watch, write --repeat forever, wait.
+    bool openEnded() const {
+        return (command == Command::Read && watch) || (command == Command::Write && !repeat) ||
+               command == Command::Wait;
+    }
 };
 
 // The arguments after the program's name. Throws UsageError.

@@ -6,7 +6,9 @@
 #include "port/registers.h"
 #include "text/console_text.h"
 #include "text/translate.h"
+#include "tools/console/byte_value.h"
 #include "tools/console/interruption.h"
+#include "tools/console/standard_output.h"
 #include "tools/lptport/lptport_core.h"
 
 #include <algorithm>
@@ -27,27 +29,50 @@
 namespace {
 
 using namespace lptport;
+using console::Done;
+using console::Failed;
+using console::Interruption;
 using lptio::translate;
-using lptio::writeText;
 using Clock = std::chrono::steady_clock;
-
-// Exit statuses.
-constexpr int Done = 0;
-constexpr int PortFailed = 1; // also: wait timed out
-constexpr int Misused = 2;
-constexpr int WaitInterrupted = 130; // as a shell reports a command ended by Ctrl+C
-
-int usageError(const std::string& message) {
-    writeText(stderr, "lptport: " + message + "\n" + translate("Try 'lptport --help'.") + "\n");
-    return Misused;
-}
 
 void printLine(std::uint8_t value, bool time) {
     const std::string stamp =
         time ? isoTime(std::chrono::system_clock::now()) + " " : std::string();
-    writeText(stdout, stamp + formatByte(value) + "\n");
-    std::fflush(stdout);
+    console::print(stamp + console::bitsAndDecimal(value) + "\n");
 }
+
+void tell(const std::string& message) {
+    lptio::writeText(stderr, "lptport: " + message + "\n");
+}
+
+// A command with no end of its own rides through a port that fails for a
+// while (another program holding it, a driver reloaded): it says once that
+// the port fails and why, once when it answers again, and goes on.
+class PortTrouble {
+public:
+    // Runs one port call: false when it did not reach the port.
+    template <typename Call> bool attempt(Call call) {
+        try {
+            call();
+        } catch (const port::PortError& error) {
+            if (said_ != error.what()) {
+                said_ = error.what();
+                tell(said_);
+            }
+            return false;
+        }
+        if (!said_.empty()) {
+            said_.clear();
+            tell(translate("the port answers again"));
+        }
+        return true;
+    }
+    // The status to end with: a port still failing is no success.
+    int ending(int status) const { return said_.empty() ? status : Failed; }
+
+private:
+    std::string said_;
+};
 
 // The port library's name: the virtual port's is found first as lptpanel-virtual
 // finds it, its folder put before the others.
@@ -84,23 +109,30 @@ std::string libraryFor(bool virtualPort) {
 }
 
 int write(const Options& options, port::PortLibrary& port, Interruption& interruption) {
-    Schedule schedule{Clock::now(), options.every};
+    Pace pace(options.every);
+    PortTrouble trouble;
     std::uint64_t n = 0;
     std::uint64_t late = 0;
     const auto writeAll = [&] {
         for (std::uint64_t round = 0; !options.repeat || round < *options.repeat; ++round) {
             for (const std::uint8_t value : options.values) {
-                // Behind time nothing waits: every 256th write looks for Ctrl+C, a
+                // Behind time nothing waits: every 256th write looks for a signal, a
                 // system call that would otherwise cost a fifth of the top speed.
-                if (n > 0 && (!interruption.sleepUntil(schedule.due(n)) ||
-                              (n % 256 == 0 && interruption.asked()))) {
-                    return;
+                if (n > 0) {
+                    if (!interruption.sleepUntil(pace.next()) ||
+                        (n % 256 == 0 && interruption.asked())) {
+                        return;
+                    }
+                    late += pace.made(Clock::now());
                 }
-                late += schedule.late(n, Clock::now());
-                port.PortOut(port::DataPort, value);
+                if (options.openEnded()) {
+                    trouble.attempt([&] { port.PortOut(port::DataPort, value); });
+                } else {
+                    port.PortOut(port::DataPort, value);
+                }
                 if (n == 0) {
                     // From the first write on: its call also loaded the port library.
-                    schedule.start = Clock::now();
+                    pace.start(Clock::now());
                 }
                 ++n;
             }
@@ -111,12 +143,9 @@ int write(const Options& options, port::PortLibrary& port, Interruption& interru
         port.PortOut(port::DataPort, 0);
     }
     if (late > 0) {
-        writeText(stderr, "lptport: " +
-                              translate("%1 of %2 writes came late", std::to_string(late),
-                                        std::to_string(n)) +
-                              "\n");
+        tell(translate("%1 of %2 writes came late", std::to_string(late), std::to_string(n)));
     }
-    return Done;
+    return trouble.ending(Done);
 }
 
 int read(const Options& options, port::PortLibrary& port, Interruption& interruption) {
@@ -124,56 +153,60 @@ int read(const Options& options, port::PortLibrary& port, Interruption& interrup
         printLine(port.PortIn(port::StatusPort), options.time);
         return Done;
     }
-    const Schedule schedule{Clock::now(), options.every};
+    Pace pace(options.every);
+    PortTrouble trouble;
     int shown = -1;
-    for (std::uint64_t n = 1;; ++n) {
-        const std::uint8_t status = port.PortIn(port::StatusPort);
-        if (options.all || status != shown) {
+    for (bool first = true;; first = false) {
+        std::uint8_t status = 0;
+        if (trouble.attempt([&] { status = port.PortIn(port::StatusPort); }) &&
+            (options.all || status != shown)) {
             printLine(status, options.time);
             shown = status;
         }
-        if (!interruption.sleepUntil(schedule.due(n)) || interruption.asked()) {
-            return Done;
+        if (first) {
+            pace.start(Clock::now());
         }
+        if (!interruption.sleepUntil(pace.next()) || interruption.asked()) {
+            return trouble.ending(Done);
+        }
+        pace.made(Clock::now());
     }
 }
 
 int wait(const Options& options, port::PortLibrary& port, Interruption& interruption) {
-    const Clock::time_point start = Clock::now();
-    const Schedule schedule{start, WaitInterval};
-    for (std::uint64_t n = 1;; ++n) {
-        if (lineHigh(*options.pin, port.PortIn(port::StatusPort)) == options.high) {
+    const Clock::time_point deadline =
+        options.timeout ? console::after(Clock::now(), *options.timeout) : Clock::time_point::max();
+    Pace pace(WaitInterval);
+    PortTrouble trouble;
+    for (bool first = true;; first = false) {
+        std::uint8_t status = 0;
+        if (trouble.attempt([&] { status = port.PortIn(port::StatusPort); }) &&
+            lineHigh(*options.pin, status) == options.high) {
             return Done;
         }
-        Clock::time_point next = schedule.due(n);
-        if (options.timeout) {
-            const Clock::time_point deadline =
-                start + std::chrono::duration_cast<Clock::duration>(*options.timeout);
-            if (Clock::now() >= deadline) {
-                writeText(stderr, "lptport: " +
-                                      translate("pin %1 (%2) did not go %3 before the timeout",
-                                                std::to_string(options.pin->number),
-                                                options.pin->name, options.high ? "high" : "low") +
-                                      "\n");
-                return PortFailed;
-            }
-            next = std::min(next, deadline);
+        if (first) {
+            pace.start(Clock::now());
         }
-        if (!interruption.sleepUntil(next)) {
+        if (Clock::now() >= deadline) {
+            tell(translate("pin %1 (%2) did not go %3 before the timeout",
+                           std::to_string(options.pin->number), options.pin->name,
+                           options.high ? "high" : "low"));
+            return TimedOut;
+        }
+        if (!interruption.sleepUntil(std::min(pace.next(), deadline))) {
             return WaitInterrupted;
         }
+        pace.made(Clock::now());
     }
 }
 
 int pulse(const Options& options, port::PortLibrary& port, Interruption& interruption) {
     const std::uint8_t before = port.PortIn(port::DataPort);
     port.PortOut(port::DataPort, options.values[0]);
-    // From the moment the value is on the lines: held at least as long as asked.
-    const Clock::time_point end =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(options.hold);
-    if (interruption.sleepUntil(end)) {
-        port.PortOut(port::DataPort, before);
-    }
+    // From the moment the value is on the lines: held at least as long as asked,
+    // and never left there, also when a signal ends it early.
+    interruption.sleepUntil(console::after(Clock::now(), options.hold));
+    port.PortOut(port::DataPort, before);
     if (options.reset) {
         port.PortOut(port::DataPort, 0);
     }
@@ -181,7 +214,15 @@ int pulse(const Options& options, port::PortLibrary& port, Interruption& interru
 }
 
 int run(const Options& options) {
-    // Before the port is reached: Ctrl+C from here on ends the command where it waits.
+    if (options.command == Command::Help) {
+        console::print(helpText());
+        return Done;
+    }
+    if (options.command == Command::Version) {
+        console::print(console::versionText("lptport"));
+        return Done;
+    }
+    // Before the port is reached: a signal from here on ends the command where it waits.
     Interruption interruption;
     port::PortLibrary port(libraryFor(options.virtualPort));
     switch (options.command) {
@@ -196,33 +237,26 @@ int run(const Options& options) {
     case Command::Data:
         printLine(port.PortIn(port::DataPort), options.time);
         return Done;
-    default:
-        return Misused;
+    case Command::Help:
+    case Command::Version:
+        break;
     }
+    return Done;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    Options options;
     try {
-        options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        const Options options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        const int status = run(options);
+        console::finishOutput();
+        return status;
     } catch (const UsageError& error) {
-        return usageError(error.what());
-    }
-    if (options.command == Command::Help) {
-        writeText(stdout, helpText());
-        return Done;
-    }
-    if (options.command == Command::Version) {
-        writeText(stdout, "lptport " LPTPANEL_VERSION "\n");
-        return Done;
-    }
-    try {
-        return run(options);
+        return console::usageFailure("lptport", error.what());
     } catch (const lptio::Failure& failure) {
         std::fflush(stdout);
-        writeText(stderr, std::string("lptport: ") + failure.what() + "\n");
-        return PortFailed;
+        tell(failure.what());
+        return Failed;
     }
 }
