@@ -55,7 +55,7 @@ lptport_checks() {
     set_register 890 12
     expect "read prints the status register" "$(as member "$lptport read")" "11011000 216"
     as member "$lptport wait busy high --timeout 200ms" 2>/dev/null
-    expect "wait does not end while BUSY is low" "$?" 1
+    expect "wait does not end while BUSY is low" "$?" 124
     as member "$lptport wait busy high --timeout 60s" &
     waiter=$!
     # Once it holds the port it is looking at BUSY.

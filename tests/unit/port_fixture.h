@@ -107,6 +107,14 @@ Run lptsim(const std::vector<std::string>& arguments);
 // lptport, the same way.
 Run lptport(const std::vector<std::string>& arguments);
 
+#if !defined(_WIN32)
+// The programs, and a command line that runs one from sh with each argument
+// quoted, so that any byte of it reaches the program as it is.
+std::string lptsimPath();
+std::string lptportPath();
+std::string commandLine(const std::string& program, const std::vector<std::string>& arguments);
+#endif
+
 // Which file the path names, as its file system tells files apart.
 std::uint64_t fileIdentity(const std::string& path);
 

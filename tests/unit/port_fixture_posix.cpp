@@ -169,10 +169,7 @@ int runCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-namespace {
-
-// Each argument quoted for sh, so that any byte of it reaches the program as it is.
-Run runProgram(const char* program, const std::vector<std::string>& arguments) {
+std::string commandLine(const std::string& program, const std::vector<std::string>& arguments) {
     const auto quoted = [](const std::string& word) {
         std::string text = "'";
         for (const char c : word) {
@@ -180,12 +177,27 @@ Run runProgram(const char* program, const std::vector<std::string>& arguments) {
         }
         return text + "'";
     };
-    std::string errors = std::filesystem::temp_directory_path().string() + "/lptsim-errors-XXXXXX";
-    const int errorFile = mkstemp(errors.data());
     std::string command = quoted(program);
     for (const std::string& argument : arguments) {
         command += " " + quoted(argument);
     }
+    return command;
+}
+
+std::string lptsimPath() {
+    return LPTSIM_PATH;
+}
+
+std::string lptportPath() {
+    return LPTPORT_PATH;
+}
+
+namespace {
+
+Run runProgram(const char* program, const std::vector<std::string>& arguments) {
+    std::string errors = std::filesystem::temp_directory_path().string() + "/lptsim-errors-XXXXXX";
+    const int errorFile = mkstemp(errors.data());
+    const std::string command = commandLine(program, arguments);
     Run run{~0ul, {}, {}};
     FILE* output = errorFile >= 0 ? popen((command + " 2>" + errors).c_str(), "r") : nullptr;
     if (output) {

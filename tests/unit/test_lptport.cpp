@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -225,17 +227,19 @@ bool waitFor(const std::function<bool()>& state) {
     return state();
 }
 
-// lptport running in the background, its standard output on a pipe.
+// lptport running in the background, its standard output and error on pipes.
 class Running {
 public:
     explicit Running(const std::vector<std::string>& arguments) {
-        int pipeEnds[2];
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        int outEnds[2];
+        int errEnds[2];
+        if (pipe2(outEnds, O_CLOEXEC) != 0 || pipe2(errEnds, O_CLOEXEC) != 0) {
             throw std::runtime_error("no pipe");
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, outEnds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, errEnds[1], 2);
         std::vector<std::string> words = onVirtualPort(arguments);
         words.insert(words.begin(), LPTPORT_PATH);
         std::vector<char*> argv;
@@ -246,9 +250,12 @@ public:
         const int failed =
             posix_spawn(&pid_, LPTPORT_PATH, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        output_ = pipeEnds[0];
-        fcntl(output_, F_SETFL, O_NONBLOCK);
+        close(outEnds[1]);
+        close(errEnds[1]);
+        out_.fd = outEnds[0];
+        err_.fd = errEnds[0];
+        fcntl(out_.fd, F_SETFL, O_NONBLOCK);
+        fcntl(err_.fd, F_SETFL, O_NONBLOCK);
         if (failed) {
             throw std::runtime_error("cannot start lptport");
         }
@@ -258,7 +265,8 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        close(output_);
+        close(out_.fd);
+        close(err_.fd);
     }
     void signal(int number) { kill(pid_, number); }
     // Its exit status once it ended, or -1 when it has not before the deadline.
@@ -267,20 +275,26 @@ public:
         ended_ = ended_ || waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
         return ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // What it wrote on standard output so far.
-    const std::string& output() {
-        char buffer[256];
-        for (ssize_t got; (got = read(output_, buffer, sizeof buffer)) > 0;) {
-            output_text_.append(buffer, std::size_t(got));
-        }
-        return output_text_;
-    }
+    // What it wrote on standard output, and on standard error, so far.
+    const std::string& output() { return out_.text(); }
+    const std::string& errors() { return err_.text(); }
 
 private:
+    struct Received {
+        int fd = -1;
+        std::string got;
+        const std::string& text() {
+            char buffer[256];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+                got.append(buffer, std::size_t(n));
+            }
+            return got;
+        }
+    };
     pid_t pid_ = -1;
-    int output_ = -1;
+    Received out_;
+    Received err_;
     bool ended_ = false;
-    std::string output_text_;
 };
 
 struct Ending {
@@ -383,6 +397,80 @@ TEST_F(Lptport, WaitsForTheLineToChange) {
     ASSERT_TRUE(waitFor([&] { return port.statusReads() > readsBefore + 2; }));
     port.setStatus(0x70);
     EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+namespace {
+
+struct RideThrough {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus; // once the test has let the port go, and ended the command
+};
+
+class LptportRidesThrough : public Lptport, public testing::WithParamInterface<RideThrough> {};
+
+} // namespace
+
+// A command with no end of its own says once that the port fails and why, once
+// that it answers again, and goes on; one-shot commands fail at once.
+TEST_P(LptportRidesThrough, APortThatFailsForAWhile) {
+    const RideThrough& row = GetParam();
+    VirtualPort port;
+    port.setData(0x05);
+    const std::uint32_t readsBefore = port.statusReads();
+    Running lptport(row.arguments);
+    ASSERT_TRUE(waitFor([&] { return port.statusReads() > readsBefore || port.data() != 0x05; }))
+        << lptport.errors();
+    {
+        // Another program holds the port, as one stopped in a debugger would;
+        // it takes the lock between two of lptport's looks.
+        std::unique_ptr<fixture::HolderProcess> holder;
+        ASSERT_TRUE(waitFor([&] {
+            holder = std::make_unique<fixture::HolderProcess>(port.path(), "ofd");
+            return holder->held();
+        }));
+        ASSERT_TRUE(waitFor([&] { return contains(lptport.errors(), "is busy"); }))
+            << lptport.errors();
+        ASSERT_EQ(holder->release(), 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return contains(lptport.errors(), "the port answers again"); }))
+        << lptport.errors();
+    const std::string said = lptport.errors();
+    EXPECT_EQ(said.rfind("lptport: The virtual parallel port ", 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with("lptport: the port answers again\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said; // once each
+    if (row.arguments[0] == "wait") {
+        port.setStatus(0x70); // ERROR low: what it waited for
+    } else {
+        const std::uint32_t readsNow = port.statusReads();
+        ASSERT_TRUE(waitFor([&] {
+            return row.arguments[0] == "read" ? port.statusReads() > readsNow + 2
+                                              : port.data() == 0x81 || port.data() == 0x42;
+        }));
+        lptport.signal(SIGINT);
+    }
+    EXPECT_EQ(lptport.exitStatus(), row.exitStatus) << lptport.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, LptportRidesThrough,
+    testing::Values(RideThrough{"read_watch", {"read", "--watch", "--every", "1ms"}, 0},
+                    RideThrough{"write_forever",
+                                {"write", "0x81", "0x42", "--every", "5ms", "--repeat", "forever"},
+                                0},
+                    RideThrough{"wait", {"wait", "error", "low"}, 0}));
+
+// Only a timeout gives 124; one-shot commands still fail at once, with 1.
+TEST_F(Lptport, FailsAtOnceWhereTheCommandHasAnEnd) {
+    VirtualPort port;
+    fixture::HolderProcess holder(port.path(), "ofd");
+    ASSERT_TRUE(holder.held());
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"read"}, {"write", "1", "2", "--repeat", "2"}}) {
+        const fixture::Run run = lptport(onVirtualPort(arguments));
+        EXPECT_EQ(run.exitCode, 1u) << run.all();
+        EXPECT_TRUE(contains(run.err, "is busy")) << run.all();
+    }
 }
 
 #endif

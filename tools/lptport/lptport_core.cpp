@@ -373,7 +373,8 @@ library: no root needed.
 
 VALUE: exactly eight binary digits (00000101), a number 0-255 without leading
 zeros (5), or 0x00-0xFF (0x05).
-TIME: a number and its unit, us, ms, s or m (250us, 1.5s), up to a week (10080m).
+TIME: a number and its unit, us, ms, s or m (250us, 1.5s), up to a week
+(10080m).
 
 Ctrl+C, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end a command: a
 pulse puts back what the lines had, --reset then writes 0, and otherwise the

@@ -55,23 +55,23 @@ public:
         try {
             call();
         } catch (const port::PortError& error) {
-            if (said_ != error.what()) {
-                said_ = error.what();
-                tell(said_);
+            if (!failing_) {
+                failing_ = true;
+                tell(error.what());
             }
             return false;
         }
-        if (!said_.empty()) {
-            said_.clear();
+        if (failing_) {
+            failing_ = false;
             tell(translate("the port answers again"));
         }
         return true;
     }
     // The status to end with: a port still failing is no success.
-    int ending(int status) const { return said_.empty() ? status : Failed; }
+    int ending(int status) const { return failing_ ? Failed : status; }
 
 private:
-    std::string said_;
+    bool failing_ = false;
 };
 
 // The port library's name: the virtual port's is found first as lptpanel-virtual
