@@ -29,7 +29,7 @@ shoot() { # scale file
         window=$(xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1) && break
         sleep 0.1
     done
-    "$build/tools/lptsim" status 01111000 >/dev/null
+    "$build/bin/lptsim" status 01111000 >/dev/null
     # Focus starts on the write button; Tab moves it to the entry.
     xdotool windowfocus --sync "$window" key Tab type 10000001
     xdotool key alt+e

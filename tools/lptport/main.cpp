@@ -191,7 +191,8 @@ int wait(const Options& options, port::PortLibrary& port, Interruption& interrup
             tell(translate("pin %1 (%2) did not go %3 before the timeout",
                            std::to_string(options.pin->number), options.pin->name,
                            options.high ? "high" : "low"));
-            return TimedOut;
+            // A port that failed up to the end is the answer, not the timeout.
+            return trouble.ending(TimedOut);
         }
         if (!interruption.sleepUntil(std::min(pace.next(), deadline))) {
             return WaitInterrupted;
