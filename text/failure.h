@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,11 +22,15 @@ enum class Reason {
     LibraryMissing,    // the port library is not found or does not load
     EntryPointMissing, // the port library lacks PortOut or PortIn
     PortReported,      // the port library reported a failed access in its own words
-    WindowFailed,      // the window could not be made
+    WindowFailed,      // the window could not be made; the last, as reasonNamed counts
 };
 
 // The reason's stable name, as lptsim and the tests show it: "busy", "file-refused".
 std::string_view reasonName(Reason reason);
+
+// The reason a stable name stands for, as a port library reports it across its
+// C interface; none for a name that no reason has.
+std::optional<Reason> reasonNamed(std::string_view name);
 
 // A failure a user can act on: what() says what failed, why and what to do.
 class Failure : public std::runtime_error {
