@@ -858,6 +858,7 @@ TEST(PpdevLibrary, LongMessageReachesTheCallerWhole) {
     libraryRoot = tree.path(folder.substr(0, folder.size() - 1));
 
     EXPECT_EQ(PortIn(889), std::uint8_t(0));
+    EXPECT_STREQ(PortLastReason(), "busy");
     const std::string message(PortLastError());
     EXPECT_GT(message.size(), 1100u) << message;
     EXPECT_TRUE(message.ends_with("and 37 more (kernel device ppdev0): close that program, then "
@@ -872,15 +873,25 @@ TEST(PpdevLibrary, LastErrorBelongsToTheCallingThread) {
     ASSERT_TRUE(library) << dlerror();
     auto* portIn = reinterpret_cast<std::uint8_t (*)(std::uint16_t)>(dlsym(library, "PortIn"));
     auto* lastError = reinterpret_cast<const char* (*)()>(dlsym(library, "PortLastError"));
-    ASSERT_TRUE(portIn && lastError);
+    auto* lastReason = reinterpret_cast<const char* (*)()>(dlsym(library, "PortLastReason"));
+    ASSERT_TRUE(portIn && lastError && lastReason);
     EXPECT_FALSE(dlsym(library, "makePortAccess"));
 
     EXPECT_EQ(portIn(0x1234), std::uint8_t(0)); // this machine has no port at 0x1234
     const std::string here = lastError();
     EXPECT_FALSE(here.empty());
+    // By whether this machine has a parallel port at all.
+    const std::string reason = lastReason();
+    EXPECT_TRUE(reason == "no-port" || reason == "not-a-register") << reason << ": " << here;
     std::string there = "unset";
-    std::thread([&] { there = lastError(); }).join();
+    std::string reasonThere = "unset";
+    std::thread([&] {
+        there = lastError();
+        reasonThere = lastReason();
+    }).join();
     EXPECT_EQ(there, "");
+    EXPECT_EQ(reasonThere, "");
     EXPECT_EQ(lastError(), here);
+    EXPECT_EQ(lastReason(), reason);
     dlclose(library);
 }

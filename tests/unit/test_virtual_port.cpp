@@ -22,6 +22,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -626,6 +627,17 @@ TEST_F(VirtualPortTest, ItsLibraryServesTheLpt1RegistersThroughTheBinding) {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot reach I/O port 0x278: ", 0), 0u)
             << error.what();
     }
+#if !defined(_WIN32)
+    // The same library, as the binding loaded it, names the reason beside its words.
+    void* loaded = dlopen(fixture::virtualLibrary().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(loaded) << dlerror();
+    auto* lastReason = reinterpret_cast<const char* (*)()>(dlsym(loaded, "PortLastReason"));
+    ASSERT_TRUE(lastReason);
+    EXPECT_STREQ(lastReason(), "not-a-register");
+    EXPECT_EQ(library.PortIn(888), 0x81);
+    EXPECT_STREQ(lastReason(), "");
+    dlclose(loaded);
+#endif
     EXPECT_EQ(port.data(), 0x81);
 }
 
