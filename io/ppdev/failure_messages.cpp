@@ -24,13 +24,6 @@ std::string hex(unsigned value) {
     return text;
 }
 
-// What every "no port" message offers besides fitting one.
-std::string orVirtualPort(const std::string& message) {
-    return translate("%1, or work on the virtual port instead by starting 'lptpanel-virtual' (or "
-                     "the menu entry's action \"On the Virtual Port\")",
-                     message);
-}
-
 std::string userName() {
     const passwd* user = getpwuid(geteuid());
     return user ? printable(user->pw_name) : "$USER";
@@ -106,28 +99,27 @@ std::string noParallelPort(const std::string& root) {
                           : translate("the USB printer %1 (%2)", printable(usb->interface),
                                       printable(usb->product));
         }
-        return orVirtualPort(
-            supportLoaded
-                ? translate("No parallel port: the kernel found none, and %1 is a USB printer "
-                            "adapter, which can only print and cannot set or read single lines: "
-                            "fit a PCI or PCIe parallel-port card or use a machine that has a "
-                            "parallel port",
-                            adapter)
-                : translate("No parallel port: the kernel's parallel-port support is not loaded, "
-                            "and %1 is a USB printer adapter, which can only print and cannot set "
-                            "or read single lines: fit a PCI or PCIe parallel-port card or use a "
-                            "machine that has a parallel port (if this one has, load its support "
-                            "with 'sudo modprobe parport_pc ppdev')",
-                            adapter));
+        return supportLoaded
+                   ? translate("No parallel port: the kernel found none, and %1 is a USB printer "
+                               "adapter, which can only print and cannot set or read single lines: "
+                               "fit a PCI or PCIe parallel-port card or use a machine that has a "
+                               "parallel port",
+                               adapter)
+                   : translate(
+                         "No parallel port: the kernel's parallel-port support is not loaded, "
+                         "and %1 is a USB printer adapter, which can only print and cannot set "
+                         "or read single lines: fit a PCI or PCIe parallel-port card or use a "
+                         "machine that has a parallel port (if this one has, load its support "
+                         "with 'sudo modprobe parport_pc ppdev')",
+                         adapter);
     }
     if (!supportLoaded) {
-        return orVirtualPort(translate("No parallel port: the kernel's parallel-port support is "
-                                       "not loaded: load it with 'sudo modprobe parport_pc "
-                                       "ppdev'"));
+        return translate("No parallel port: the kernel's parallel-port support is not loaded: "
+                         "load it with 'sudo modprobe parport_pc ppdev'");
     }
-    return orVirtualPort(translate("No parallel port: the kernel found none: enable the port in "
-                                   "the firmware setup or fit a PCI or PCIe parallel-port card, "
-                                   "then load 'sudo modprobe parport_pc ppdev'"));
+    return translate("No parallel port: the kernel found none: enable the port in the firmware "
+                     "setup or fit a PCI or PCIe parallel-port card, then load 'sudo modprobe "
+                     "parport_pc ppdev'");
 }
 
 std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports) {

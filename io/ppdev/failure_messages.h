@@ -18,8 +18,9 @@ namespace lptio {
 // /dev/parport0"); error is its errno.
 std::string deviceFailure(const std::string& action, const std::string& device, int error);
 
-// Why the kernel shows no parallel port at all, what to load or fit, and the
-// virtual port as the way on without one.
+// Why the kernel shows no parallel port at all, and what to load or fit. The
+// way on without one (the virtual port) is the program's to offer, as each
+// program starts it its own way: a failure of Reason::NoPort.
 std::string noParallelPort(const std::string& root);
 
 std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports);

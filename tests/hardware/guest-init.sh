@@ -158,11 +158,9 @@ port)
     fi
     ;;
 no-port)
-    checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev" \
-        "virtual port instead by starting 'lptpanel-virtual'"
+    checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev"
     load_drivers
-    checks fails "No parallel port" "found none" \
-        "virtual port instead by starting 'lptpanel-virtual'"
+    checks fails "No parallel port" "found none" "firmware setup"
     ;;
 *)
     echo "not ok - unknown scenario '$scenario'"

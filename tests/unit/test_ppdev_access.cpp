@@ -424,17 +424,17 @@ class NoPort : public testing::TestWithParam<std::pair<const char*, std::vector<
 
 } // namespace
 
-// A system tree with no usable port: the message still offers a way on.
-TEST_P(NoPort, OffersTheVirtualPort) {
+// A system tree with no usable port: a failure of its own reason, by which the
+// program that shows it adds its own way on (the virtual port, as that program
+// starts it); the library names no program.
+TEST_P(NoPort, LeavesTheWayOnToTheProgram) {
     const FakeRoot root(GetParam().second);
     PpdevAccess access(root.root());
     const auto failure = readFailure(access, 889);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::NoPort);
-    EXPECT_TRUE(failure->message.ends_with(
-        ", or work on the virtual port instead by starting 'lptpanel-virtual' (or the menu "
-        "entry's action \"On the Virtual Port\")"))
-        << failure->message;
+    EXPECT_FALSE(contains(failure->message, "virtual")) << failure->message;
+    EXPECT_FALSE(contains(failure->message, "lptpanel")) << failure->message;
     EXPECT_EQ(count(failure->message, ": "), 2u)
         << failure->message; // what failed: why: what to do
 }
