@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "io/ppdev/port_holder.h"
 
+#include "io/posix_files.h"
 #include "text/translate.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace lptio {
@@ -37,8 +36,7 @@ bool hasOpen(const std::filesystem::path& process, const std::filesystem::path& 
 
 // The whole of comm, which may hold a newline of its own, less the one the kernel adds.
 std::string commandName(const std::filesystem::path& process) {
-    std::ifstream in(process / "comm", std::ios::binary);
-    std::string name{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string name = readSmallFile(process / "comm");
     if (name.ends_with('\n')) {
         name.pop_back();
     }

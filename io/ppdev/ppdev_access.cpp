@@ -2,6 +2,7 @@
 #include "io/ppdev/ppdev_access.h"
 
 #include "io/lpt_registers.h"
+#include "io/posix_files.h"
 #include "io/ppdev/failure_messages.h"
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_claim.h"
@@ -70,7 +71,7 @@ int PpdevAccess::claim(const ParallelPort& port) {
         return open->second;
     }
     const std::string device = deviceNode(root_, port.number);
-    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = openAboveStandardStreams(device, O_RDWR);
     if (fd < 0) {
         const int error = errno;
         throw PortAccessError(reasonOfErrno(error),
