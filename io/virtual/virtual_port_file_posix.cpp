@@ -151,6 +151,16 @@ std::string firstLineOf(const std::string& path) {
     return text;
 }
 
+// The whole of a process's name, which may hold a newline of its own (or start
+// with one), less the one the system adds. Outside text, raw.
+std::string processName(const std::string& root) {
+    std::string name = readSmallFile(root + "/comm");
+    if (name.ends_with('\n')) {
+        name.pop_back();
+    }
+    return name;
+}
+
 // Which process has a lock on the file open at fd that keeps a lock of this
 // kind out, with its name and whether it is stopped; none when the system
 // does not tell (another user's process) or the lock has just gone.
@@ -214,7 +224,7 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
     LockHolder holder;
     holder.pid = pid;
     const std::string root = "/proc/" + std::to_string(pid);
-    holder.name = firstLineOf(root + "/comm");
+    holder.name = processName(root);
     // The state follows the name in parentheses, which may hold anything.
     const std::string stat = firstLineOf(root + "/stat");
     const std::size_t named = stat.rfind(')');

@@ -390,6 +390,52 @@ INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortHolder, testing::ValuesIn(holdi
                              return std::string(info.param.name);
                          });
 
+#if !defined(_WIN32)
+// The holder's name as the system gives it (the whole of /proc/PID/comm, less
+// its last newline), and as the message shows it: escaped, never cut short at
+// a newline of its own.
+struct HolderName {
+    const char* name;
+    const char* given; // to prctl, which keeps 15 bytes
+    const char* shown;
+};
+
+class VirtualPortHolderName : public VirtualPortTest,
+                              public testing::WithParamInterface<HolderName> {};
+
+TEST_P(VirtualPortHolderName, IsShownWholeAndPrintable) {
+    VirtualPort port;
+    std::optional<CaughtFailure> failure;
+    long pid = 0;
+    {
+        fixture::HolderProcess holder(file_, "ofd", -1, false, GetParam().given);
+        ASSERT_TRUE(holder.held());
+        pid = holder.pid();
+        failure = failureOf<PortAccessError>([&] { port.readStatus(); });
+        EXPECT_EQ(holder.release(), 0);
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, Reason::Busy);
+    const std::string named =
+        std::string(" is busy: ") + GetParam().shown + " (process " + std::to_string(pid) + ") ";
+    EXPECT_TRUE(contains(failure->message, named)) << failure->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VirtualPort, VirtualPortHolderName,
+    testing::Values(HolderName{"Plain", "relaybox", "relaybox"},
+                    HolderName{"NewlineInside", "AB\nCD", "AB\\nCD"},
+                    HolderName{"StartingWithANewline", "\nhidden", "\\nhidden"},
+                    HolderName{"LongerThanTheSystemKeeps", "a-name-longer-than-15-bytes",
+                               "a-name-longer-t"},
+                    HolderName{"TerminalControls",
+                               "\x1b[2J\x07"
+                               "bell",
+                               "\\x1B[2J\\x07bell"},
+                    HolderName{"DirectionMark", "\u202Eevil", "\\u202Eevil"}),
+    [](const testing::TestParamInfo<HolderName>& info) { return std::string(info.param.name); });
+#endif
+
 // Only a private file of the user's own, in a folder only they can write, is
 // taken for the port; each refusal names the problem and a cure that works,
 // pasted as the user would, and never advises removing what removing does not mend.
