@@ -18,6 +18,12 @@ namespace lptio {
 
 namespace {
 
+// Outside text (a path, a name from the system or from sysfs) as a message
+// shows it: printable, and cut where it would swamp the message.
+std::string shown(const std::string& outside) {
+    return printableCut(outside);
+}
+
 std::string hex(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%X", value);
@@ -26,17 +32,18 @@ std::string hex(unsigned value) {
 
 std::string userName() {
     const passwd* user = getpwuid(geteuid());
-    return user ? printable(user->pw_name) : "$USER";
+    return user ? shown(user->pw_name) : "$USER";
 }
 
 std::string groupName(gid_t gid) {
     const group* entry = getgrgid(gid);
-    return entry ? printable(entry->gr_name) : std::to_string(gid);
+    return entry ? shown(entry->gr_name) : std::to_string(gid);
 }
 
-std::string permissionAdvice(const std::string& device) {
+std::string permissionAdvice(const std::string& raw) {
+    const std::string device = shown(raw);
     struct stat info {};
-    if (stat(device.c_str(), &info) != 0) {
+    if (stat(raw.c_str(), &info) != 0) {
         return translate("ask the administrator for access to %1", device);
     }
     char mode[8];
@@ -58,7 +65,8 @@ std::string permissionAdvice(const std::string& device) {
 
 } // namespace
 
-std::string deviceFailure(const std::string& action, const std::string& device, int error) {
+std::string deviceFailure(const std::string& action, const std::string& raw, int error) {
+    const std::string device = shown(raw);
     const auto because = [&](const std::string& why) { return action + ": " + why; };
     switch (error) {
     case ENOENT:
@@ -67,7 +75,7 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
                                  device));
     case EACCES:
     case EPERM:
-        return because(translate("permission denied %1", permissionAdvice(device)));
+        return because(translate("permission denied %1", permissionAdvice(raw)));
     case ENXIO:
     case ENODEV:
         return because(translate("no parallel port answers behind %1 (its driver was unloaded or "
@@ -75,7 +83,7 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
                                  "ppdev' and check the card",
                                  device));
     case EBUSY:
-        return portBusy(device, translate("another program"));
+        return portBusy(raw, translate("another program"));
     case ENOTTY:
     case EINVAL:
         return because(translate("%1 is not a parallel-port device of the kernel's ppdev driver: "
@@ -92,12 +100,11 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
 std::string noParallelPort(const std::string& root) {
     const bool supportLoaded = std::filesystem::exists(parportDirectory(root));
     if (const std::optional<UsbPrinter> usb = findUsbPrinter(root)) {
-        std::string adapter = printable(usb->node);
+        std::string adapter = shown(usb->node);
         if (adapter.empty()) {
-            adapter = usb->product.empty()
-                          ? translate("the USB printer %1", printable(usb->interface))
-                          : translate("the USB printer %1 (%2)", printable(usb->interface),
-                                      printable(usb->product));
+            adapter = usb->product.empty() ? translate("the USB printer %1", shown(usb->interface))
+                                           : translate("the USB printer %1 (%2)",
+                                                       shown(usb->interface), shown(usb->product));
         }
         return supportLoaded
                    ? translate("No parallel port: the kernel found none, and %1 is a USB printer "
@@ -137,7 +144,7 @@ std::string notARegister(std::uint16_t address, std::span<const ParallelPort> po
 std::string portBusy(const std::string& device, const std::string& holder) {
     return translate("Cannot claim the parallel port %1: port busy, held by %2: close that "
                      "program, then try again",
-                     device, holder);
+                     shown(device), holder);
 }
 
 } // namespace lptio

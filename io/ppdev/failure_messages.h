@@ -12,7 +12,7 @@
 // in the user's language.
 namespace lptio {
 
-// Outside text in the arguments (device paths) is made printable here.
+// Outside text in the arguments (device paths) is made printable and cut here.
 
 // action is the message's first part, what failed on device ("Cannot open
 // /dev/parport0"); error is its errno.

@@ -2,6 +2,7 @@
 #include "io/ppdev/port_holder.h"
 
 #include "io/posix_files.h"
+#include "text/printable_text.h"
 #include "text/translate.h"
 
 #include <unistd.h>
@@ -69,8 +70,8 @@ std::string describeHolder(const std::string& root, const std::string& device,
     const std::vector<Holder> holders = holdersOf(root, device);
     std::string programs;
     for (std::size_t i = 0; i < holders.size() && i < NamedHolders; ++i) {
-        programs +=
-            (i == 0 ? "" : ", ") + translate("%1 (pid %2)", holders[i].name, holders[i].pid);
+        programs += (i == 0 ? "" : ", ") +
+                    translate("%1 (pid %2)", printableCut(holders[i].name), holders[i].pid);
     }
     if (holders.size() > NamedHolders) {
         programs =
@@ -79,8 +80,9 @@ std::string describeHolder(const std::string& root, const std::string& device,
     if (programs.empty()) {
         programs = translate("another program");
     }
-    return kernelDevice.empty() ? programs
-                                : translate("%1 (kernel device %2)", programs, kernelDevice);
+    return kernelDevice.empty()
+               ? programs
+               : translate("%1 (kernel device %2)", programs, printableCut(kernelDevice));
 }
 
 } // namespace lptio

@@ -509,6 +509,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+class LongOutsideText : public testing::TestWithParam<Planted> {};
+
+const std::string Megabyte(1 << 20, 'x');
+
+} // namespace
+
+// Outside text of any length: the message shows its start, marked as cut, and
+// stays a message's length.
+TEST_P(LongOutsideText, IsCutShort) {
+    const FakeRoot root(GetParam().tree);
+    PpdevAccess access(root.root());
+    const auto failure = readFailure(access, 889);
+    ASSERT_TRUE(failure);
+    EXPECT_LT(failure->message.size(), 4000u) << failure->message.substr(0, 200);
+    EXPECT_TRUE(contains(failure->message, GetParam().shown + std::string(200, 'x')))
+        << failure->message.substr(0, 4000);
+    EXPECT_TRUE(contains(failure->message, "x\u2026")) << failure->message.substr(0, 4000);
+    EXPECT_TRUE(printableUtf8(failure->message)) << failure->message.substr(0, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ppdev, LongOutsideText,
+    testing::Values(Planted{"UsbAdapterProduct",
+                            {"dev/", "sys/bus/usb/devices/1-2:1.0/bInterfaceClass=07",
+                             "sys/bus/usb/devices/1-2/product=" + Megabyte},
+                            "the USB printer 1-2:1.0 ("},
+                    Planted{"HolderName",
+                            busyWith({"proc/4242/comm=" + Megabyte + "\n",
+                                      "proc/4242/fd/3->dev/parport0"}),
+                            "held by "},
+                    Planted{"KernelDevice",
+                            {Lpt1, "dev/parport0=",
+                             "proc/sys/dev/parport/parport0/devices/active=" + Megabyte + "\n"},
+                            "(kernel device "}),
+    [](const testing::TestParamInfo<Planted>& info) { return info.param.name; });
+
+namespace {
+
 struct DeviceMessage {
     const char* name;
     std::vector<std::string> tree;

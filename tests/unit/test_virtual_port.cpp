@@ -9,6 +9,7 @@
 #include "tests/hang_guard.h"
 #include "tests/unit/caught_failure.h"
 #include "tests/unit/port_fixture.h"
+#include "text/printable_text.h"
 
 #include <gtest/gtest.h>
 
@@ -540,10 +541,14 @@ TEST_P(VirtualPortRefuses, WhatIsNotAPrivatePort) {
     ASSERT_TRUE(failure);
     const std::string& message = failure->message;
     std::string says = refusal.says;
+    // Paths as a message shows outside text: cut where they are longer than it shows.
     if (const std::size_t at = says.find("FOLDER"); at != std::string::npos) {
-        says.replace(at, 6, home);
+        says.replace(at, 6, lptio::printableCut(home));
     }
-    EXPECT_EQ(message.rfind("Cannot open the virtual parallel port " + file + ": " + says, 0), 0u)
+    EXPECT_EQ(message.rfind("Cannot open the virtual parallel port " + lptio::printableCut(file) +
+                                ": " + says,
+                            0),
+              0u)
         << message;
     EXPECT_EQ(contains(message, "remove"), cure.starts_with("rm") || cure.starts_with("del"))
         << message;
@@ -802,6 +807,22 @@ TEST_F(VirtualPortTest, KeepsItsFileOffClosedStandardStreams) {
         EXPECT_EQ(port.statusReads(), 1u);
     });
     EXPECT_FALSE(failure) << failure->message;
+}
+
+// Outside text of any length (here a variable's value) is cut short in the message.
+TEST_F(VirtualPortTest, LongOutsideTextIsCutShort) {
+    const std::string megabyte(1 << 20, 'x');
+    fixture::setPortFolder(megabyte.c_str()); // relative: no folder of the user's
+    VirtualAccess access;
+    const std::optional<CaughtFailure> failure =
+        failureOf<PortAccessError>([&] { access.read(0x379); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, Reason::NoRuntimeFolder);
+    EXPECT_LT(failure->message.size(), 4000u) << failure->message.substr(0, 200);
+    EXPECT_TRUE(contains(failure->message, "is set to xxxxxxxxxx"))
+        << failure->message.substr(0, 200);
+    EXPECT_TRUE(contains(failure->message, "x\u2026, which is not an absolute path"))
+        << failure->message.substr(0, 4000);
 }
 
 // A strict umask must not leave the user a port the port itself refuses.
