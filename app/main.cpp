@@ -4,11 +4,13 @@
 #include "app/qt/form1.h"
 #include "port/port_library.h"
 #include "qt_desktop/desktop_session.h"
+#include "text/standard_streams.h"
 #include "text/translate.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    lptio::openClosedStandardStreams();
     if (desktop_session::answeredInformationOption(
             argc, argv, "lptpanel", lptio::translate(R"(Usage: lptpanel [--help | --version]
    or: lptpanel-virtual [--help | --version]

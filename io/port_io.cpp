@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The library's C entry points: each call goes to the back end, and a failure
-// becomes the calling thread's PortLastError message instead of an exception.
+// becomes the calling thread's PortLastError message and PortLastReason name
+// instead of an exception.
 #include "io/port_io.h"
 
 #include "io/port_access.h"
@@ -18,9 +19,12 @@ thread_local std::string lastError;
 // Read on every call: one byte of the static TLS block, reached without the
 // __tls_get_addr call that the message of a dlopen'ed library costs.
 __attribute__((tls_model("initial-exec"))) thread_local bool failed;
+// A name of reasonName's, a string literal: written only when a call fails.
+__attribute__((tls_model("initial-exec"))) thread_local const char* lastReason;
 
-void setLastError(const char* message) {
+void setLastError(lptio::Reason reason, const char* message) {
     lastError = message;
+    lastReason = lptio::reasonName(reason).data();
     failed = true;
 }
 
@@ -33,10 +37,13 @@ template <typename Call> auto guarded(Call call) -> decltype(call()) {
     failed = false;
     try {
         return call();
+    } catch (const lptio::Failure& error) {
+        setLastError(error.reason(), error.what());
     } catch (const std::exception& error) {
-        setLastError(error.what());
+        setLastError(lptio::Reason::Unknown, error.what());
     } catch (...) {
         setLastError(
+            lptio::Reason::Unknown,
             lptio::translate("Port access failed for an unknown reason: please report it").c_str());
     }
     return decltype(call())();
@@ -56,5 +63,9 @@ uint8_t PORT_IO_CALL PortIn(uint16_t port) {
 
 const char* PORT_IO_CALL PortLastError(void) {
     return failed ? lastError.c_str() : "";
+}
+
+const char* PORT_IO_CALL PortLastReason(void) {
+    return failed ? lastReason : "";
 }
 }

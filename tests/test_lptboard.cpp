@@ -7,6 +7,7 @@
 #include "io/virtual/virtual_port.h"
 #include "port/port_library.h"
 #include "tests/hang_guard.h"
+#include "text/printable_text.h"
 #include "tools/lptboard/board_identity.h"
 #include "tools/lptboard/board_window.h"
 #include "tools/lptboard/lamp.h"
@@ -579,7 +580,11 @@ private slots:
         QVERIFY2(board.problem().endsWith(": use a folder with a shorter path"),
                  qPrintable(board.problem()));
         const auto* problem = board.window.findChild<QLabel*>("problem");
-        QVERIFY(problem->toolTip().contains(file));
+        // The port's message quotes the path as it does any outside text: cut.
+        const QString quoted =
+            QString::fromStdString(lptio::printableCut(QFile::encodeName(file).toStdString()));
+        QVERIFY2(quoted.endsWith(QChar(0x2026)), qPrintable(quoted));
+        QVERIFY2(problem->toolTip().contains(quoted), qPrintable(problem->toolTip()));
         QCOMPARE(problem->accessibleDescription(), problem->toolTip());
         const auto* shown = board.window.findChild<QLabel*>("portFile");
         QVERIFY2(shown->text().contains(QChar(0x2026)), qPrintable(shown->text()));

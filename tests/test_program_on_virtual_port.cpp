@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -108,6 +110,27 @@ private slots:
         const QString ended = endedByTerm(program);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(port.data(), 0x5A);
+    }
+
+    // Started with its standard streams closed (lptpanel-virtual >&- 2>&-), it
+    // runs with /dev/null there, so that no file it opens takes their place.
+    void startedWithClosedStandardStreamsHasDevNullThere() {
+        lptio::VirtualPort port;
+        QProcess program;
+        program.setChildProcessModifier([] {
+            close(STDIN_FILENO);
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        });
+        start(program);
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(port.statusReads() >= 2, HangGuardMs); // running its ticks
+        for (int stream = 0; stream <= 2; ++stream) {
+            const QString fd = QString("/proc/%1/fd/%2").arg(program.processId()).arg(stream);
+            QCOMPARE(QFile::symLinkTarget(fd), QString("/dev/null"));
+        }
+        const QString ended = endedByTerm(program);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
 
     // The port's file emptied, removed, then replaced under the running

@@ -37,6 +37,15 @@ std::string_view reasonName(Reason reason) {
     return "unknown";
 }
 
+std::optional<Reason> reasonNamed(std::string_view name) {
+    for (int value = int(Reason::Unknown); value <= int(Reason::OutputFailed); ++value) {
+        if (reasonName(Reason(value)) == name) {
+            return Reason(value);
+        }
+    }
+    return std::nullopt;
+}
+
 Reason reasonOfErrno(int error) {
     switch (error) {
     case EACCES:

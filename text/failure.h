@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,11 +23,16 @@ enum class Reason {
     EntryPointMissing, // the port library lacks PortOut or PortIn
     PortReported,      // the port library reported a failed access in its own words
     WindowFailed,      // the window could not be made
-    OutputFailed,      // a console tool could not write its standard output
+    OutputFailed,      // a console tool could not write its standard output; the last,
+                       // as reasonNamed counts
 };
 
 // The reason's stable name, as lptsim and the tests show it: "busy", "file-refused".
 std::string_view reasonName(Reason reason);
+
+// The reason a stable name stands for, as a port library reports it across its
+// C interface; none for a name that no reason has.
+std::optional<Reason> reasonNamed(std::string_view name);
 
 // A failure a user can act on: what() says what failed, why and what to do.
 class Failure : public std::runtime_error {

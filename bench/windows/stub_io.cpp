@@ -11,4 +11,7 @@ uint8_t PORT_IO_CALL PortIn(uint16_t) {
 const char* PORT_IO_CALL PortLastError(void) {
     return "";
 }
+const char* PORT_IO_CALL PortLastReason(void) {
+    return "";
+}
 }

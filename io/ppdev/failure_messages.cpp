@@ -18,32 +18,32 @@ namespace lptio {
 
 namespace {
 
+// Outside text (a path, a name from the system or from sysfs) as a message
+// shows it: printable, and cut where it would swamp the message.
+std::string shown(const std::string& outside) {
+    return printableCut(outside);
+}
+
 std::string hex(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%X", value);
     return text;
 }
 
-// What every "no port" message offers besides fitting one.
-std::string orVirtualPort(const std::string& message) {
-    return translate("%1, or work on the virtual port instead by starting 'lptpanel-virtual' (or "
-                     "the menu entry's action \"On the Virtual Port\")",
-                     message);
-}
-
 std::string userName() {
     const passwd* user = getpwuid(geteuid());
-    return user ? printable(user->pw_name) : "$USER";
+    return user ? shown(user->pw_name) : "$USER";
 }
 
 std::string groupName(gid_t gid) {
     const group* entry = getgrgid(gid);
-    return entry ? printable(entry->gr_name) : std::to_string(gid);
+    return entry ? shown(entry->gr_name) : std::to_string(gid);
 }
 
-std::string permissionAdvice(const std::string& device) {
+std::string permissionAdvice(const std::string& raw) {
+    const std::string device = shown(raw);
     struct stat info {};
-    if (stat(device.c_str(), &info) != 0) {
+    if (stat(raw.c_str(), &info) != 0) {
         return translate("ask the administrator for access to %1", device);
     }
     char mode[8];
@@ -65,7 +65,8 @@ std::string permissionAdvice(const std::string& device) {
 
 } // namespace
 
-std::string deviceFailure(const std::string& action, const std::string& device, int error) {
+std::string deviceFailure(const std::string& action, const std::string& raw, int error) {
+    const std::string device = shown(raw);
     const auto because = [&](const std::string& why) { return action + ": " + why; };
     switch (error) {
     case ENOENT:
@@ -74,7 +75,7 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
                                  device));
     case EACCES:
     case EPERM:
-        return because(translate("permission denied %1", permissionAdvice(device)));
+        return because(translate("permission denied %1", permissionAdvice(raw)));
     case ENXIO:
     case ENODEV:
         return because(translate("no parallel port answers behind %1 (its driver was unloaded or "
@@ -82,7 +83,7 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
                                  "ppdev' and check the card",
                                  device));
     case EBUSY:
-        return portBusy(device, translate("another program"));
+        return portBusy(raw, translate("another program"));
     case ENOTTY:
     case EINVAL:
         return because(translate("%1 is not a parallel-port device of the kernel's ppdev driver: "
@@ -99,35 +100,33 @@ std::string deviceFailure(const std::string& action, const std::string& device, 
 std::string noParallelPort(const std::string& root) {
     const bool supportLoaded = std::filesystem::exists(parportDirectory(root));
     if (const std::optional<UsbPrinter> usb = findUsbPrinter(root)) {
-        std::string adapter = printable(usb->node);
+        std::string adapter = shown(usb->node);
         if (adapter.empty()) {
-            adapter = usb->product.empty()
-                          ? translate("the USB printer %1", printable(usb->interface))
-                          : translate("the USB printer %1 (%2)", printable(usb->interface),
-                                      printable(usb->product));
+            adapter = usb->product.empty() ? translate("the USB printer %1", shown(usb->interface))
+                                           : translate("the USB printer %1 (%2)",
+                                                       shown(usb->interface), shown(usb->product));
         }
-        return orVirtualPort(
-            supportLoaded
-                ? translate("No parallel port: the kernel found none, and %1 is a USB printer "
-                            "adapter, which can only print and cannot set or read single lines: "
-                            "fit a PCI or PCIe parallel-port card or use a machine that has a "
-                            "parallel port",
-                            adapter)
-                : translate("No parallel port: the kernel's parallel-port support is not loaded, "
-                            "and %1 is a USB printer adapter, which can only print and cannot set "
-                            "or read single lines: fit a PCI or PCIe parallel-port card or use a "
-                            "machine that has a parallel port (if this one has, load its support "
-                            "with 'sudo modprobe parport_pc ppdev')",
-                            adapter));
+        return supportLoaded
+                   ? translate("No parallel port: the kernel found none, and %1 is a USB printer "
+                               "adapter, which can only print and cannot set or read single lines: "
+                               "fit a PCI or PCIe parallel-port card or use a machine that has a "
+                               "parallel port",
+                               adapter)
+                   : translate(
+                         "No parallel port: the kernel's parallel-port support is not loaded, "
+                         "and %1 is a USB printer adapter, which can only print and cannot set "
+                         "or read single lines: fit a PCI or PCIe parallel-port card or use a "
+                         "machine that has a parallel port (if this one has, load its support "
+                         "with 'sudo modprobe parport_pc ppdev')",
+                         adapter);
     }
     if (!supportLoaded) {
-        return orVirtualPort(translate("No parallel port: the kernel's parallel-port support is "
-                                       "not loaded: load it with 'sudo modprobe parport_pc "
-                                       "ppdev'"));
+        return translate("No parallel port: the kernel's parallel-port support is not loaded: "
+                         "load it with 'sudo modprobe parport_pc ppdev'");
     }
-    return orVirtualPort(translate("No parallel port: the kernel found none: enable the port in "
-                                   "the firmware setup or fit a PCI or PCIe parallel-port card, "
-                                   "then load 'sudo modprobe parport_pc ppdev'"));
+    return translate("No parallel port: the kernel found none: enable the port in the firmware "
+                     "setup or fit a PCI or PCIe parallel-port card, then load 'sudo modprobe "
+                     "parport_pc ppdev'");
 }
 
 std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports) {
@@ -145,7 +144,7 @@ std::string notARegister(std::uint16_t address, std::span<const ParallelPort> po
 std::string portBusy(const std::string& device, const std::string& holder) {
     return translate("Cannot claim the parallel port %1: port busy, held by %2: close that "
                      "program, then try again",
-                     device, holder);
+                     shown(device), holder);
 }
 
 } // namespace lptio

@@ -12,14 +12,15 @@
 // in the user's language.
 namespace lptio {
 
-// Outside text in the arguments (device paths) is made printable here.
+// Outside text in the arguments (device paths) is made printable and cut here.
 
 // action is the message's first part, what failed on device ("Cannot open
 // /dev/parport0"); error is its errno.
 std::string deviceFailure(const std::string& action, const std::string& device, int error);
 
-// Why the kernel shows no parallel port at all, what to load or fit, and the
-// virtual port as the way on without one.
+// Why the kernel shows no parallel port at all, and what to load or fit. The
+// way on without one (the virtual port) is the program's to offer, as each
+// program starts it its own way: a failure of Reason::NoPort.
 std::string noParallelPort(const std::string& root);
 
 std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports);

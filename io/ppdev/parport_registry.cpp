@@ -2,12 +2,12 @@
 #include "io/ppdev/parport_registry.h"
 
 #include "io/lpt_registers.h"
+#include "io/posix_files.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace lptio {
@@ -36,11 +36,23 @@ std::optional<int> portNumberOf(std::string_view entry) {
     return number ? std::optional<int>(int(*number)) : std::nullopt;
 }
 
+// The first line of a small file of the kernel's, without its newline.
+std::string firstLineOf(const std::filesystem::path& file) {
+    std::string text = readSmallFile(file);
+    text.erase(std::min(text.find('\n'), text.size()));
+    return text;
+}
+
+// The first word of a small file of the kernel's, as the kernel writes one per line.
+std::string firstWordOf(const std::filesystem::path& file) {
+    const std::string text = readSmallFile(file);
+    const std::size_t start = std::min(text.find_first_not_of(" \t\n"), text.size());
+    return text.substr(start, text.find_first_of(" \t\n", start) - start);
+}
+
 // base-addr holds the base in decimal, a tab, then the ECP base: "888\t1912".
 std::optional<std::uint16_t> baseAddressIn(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
+    const std::string line = firstLineOf(file);
     const std::string_view text(line);
     const auto base = decimalIn(text.substr(0, text.find_first_of("\t ")), 0xFFFF);
     return base ? std::optional<std::uint16_t>(std::uint16_t(*base)) : std::nullopt;
@@ -103,29 +115,22 @@ std::optional<UsbPrinter> findUsbPrinter(const std::string& root) {
         }
     }
     for (const auto& entry : sorted("/sys/bus/usb/devices")) {
-        std::ifstream in(entry / "bInterfaceClass");
-        std::string interfaceClass;
-        if (in >> interfaceClass && interfaceClass == "07") {
+        if (firstWordOf(entry / "bInterfaceClass") == "07") {
             // "1-2:1.0" is an interface of device "1-2", which names its product.
             const std::string name = entry.filename().string();
-            std::ifstream productFile(entry.parent_path() / name.substr(0, name.find(':')) /
-                                      "product");
-            std::string product;
-            std::getline(productFile, product);
-            return UsbPrinter{{}, name, product};
+            return UsbPrinter{
+                {},
+                name,
+                firstLineOf(entry.parent_path() / name.substr(0, name.find(':')) / "product")};
         }
     }
     return std::nullopt;
 }
 
 std::string activeDevice(const std::string& root, int number) {
-    std::ifstream in(parportDirectory(root) + "/parport" + std::to_string(number) +
-                     "/devices/active");
-    std::string name;
-    if (!(in >> name) || name == "none") {
-        return {};
-    }
-    return name;
+    const std::string name = firstWordOf(parportDirectory(root) + "/parport" +
+                                         std::to_string(number) + "/devices/active");
+    return name == "none" ? std::string() : name;
 }
 
 } // namespace lptio

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "io/ppdev/port_holder.h"
 
+#include "io/posix_files.h"
+#include "text/printable_text.h"
 #include "text/translate.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace lptio {
@@ -37,8 +37,7 @@ bool hasOpen(const std::filesystem::path& process, const std::filesystem::path& 
 
 // The whole of comm, which may hold a newline of its own, less the one the kernel adds.
 std::string commandName(const std::filesystem::path& process) {
-    std::ifstream in(process / "comm", std::ios::binary);
-    std::string name{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string name = readSmallFile(process / "comm");
     if (name.ends_with('\n')) {
         name.pop_back();
     }
@@ -71,8 +70,8 @@ std::string describeHolder(const std::string& root, const std::string& device,
     const std::vector<Holder> holders = holdersOf(root, device);
     std::string programs;
     for (std::size_t i = 0; i < holders.size() && i < NamedHolders; ++i) {
-        programs +=
-            (i == 0 ? "" : ", ") + translate("%1 (pid %2)", holders[i].name, holders[i].pid);
+        programs += (i == 0 ? "" : ", ") +
+                    translate("%1 (pid %2)", printableCut(holders[i].name), holders[i].pid);
     }
     if (holders.size() > NamedHolders) {
         programs =
@@ -81,8 +80,9 @@ std::string describeHolder(const std::string& root, const std::string& device,
     if (programs.empty()) {
         programs = translate("another program");
     }
-    return kernelDevice.empty() ? programs
-                                : translate("%1 (kernel device %2)", programs, kernelDevice);
+    return kernelDevice.empty()
+               ? programs
+               : translate("%1 (kernel device %2)", programs, printableCut(kernelDevice));
 }
 
 } // namespace lptio

@@ -2,9 +2,11 @@
 #include "io/ppdev/ppdev_access.h"
 
 #include "io/lpt_registers.h"
+#include "io/posix_files.h"
 #include "io/ppdev/failure_messages.h"
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_claim.h"
+#include "text/printable_text.h"
 #include "text/translate.h"
 
 #include <fcntl.h>
@@ -20,7 +22,8 @@ namespace lptio {
 namespace {
 
 // Whole sentences, so that a translation can word each as its language needs.
-std::string transferFailed(bool writing, int offset, const std::string& device) {
+std::string transferFailed(bool writing, int offset, const std::string& raw) {
+    const std::string device = printableCut(raw);
     switch (offset) {
     case lpt::DataOffset:
         return writing ? translate("Cannot write the data register of %1", device)
@@ -70,11 +73,12 @@ int PpdevAccess::claim(const ParallelPort& port) {
         return open->second;
     }
     const std::string device = deviceNode(root_, port.number);
-    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = openAboveStandardStreams(device, O_RDWR);
     if (fd < 0) {
         const int error = errno;
-        throw PortAccessError(reasonOfErrno(error),
-                              deviceFailure(translate("Cannot open %1", device), device, error));
+        throw PortAccessError(
+            reasonOfErrno(error),
+            deviceFailure(translate("Cannot open %1", printableCut(device)), device, error));
     }
     if (const std::string holder = activeDevice(root_, port.number); !holder.empty()) {
         close(fd);
@@ -85,9 +89,9 @@ int PpdevAccess::claim(const ParallelPort& port) {
     if (claimed.kind != ClaimOutcome::Granted) {
         close(fd); // takes a claim that was given up off the port's queue
         if (claimed.kind == ClaimOutcome::Failed) {
-            throw PortAccessError(
-                reasonOfErrno(claimed.error),
-                deviceFailure(translate("Cannot claim %1", device), device, claimed.error));
+            throw PortAccessError(reasonOfErrno(claimed.error),
+                                  deviceFailure(translate("Cannot claim %1", printableCut(device)),
+                                                device, claimed.error));
         }
         throw PortAccessError(
             Reason::Busy,

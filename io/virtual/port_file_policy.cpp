@@ -11,9 +11,16 @@ namespace lptio::port_file {
 
 namespace {
 
+// Outside text (a path from the environment, a process's name, the system's
+// words) as a message shows it: printable, and cut where it would swamp it.
+std::string shown(const std::string& outside) {
+    return printableCut(outside);
+}
+
 // Each step a whole sentence of its own, so that a translation can word it as
 // its language needs.
-std::string cannot(Step step, const std::string& path) {
+std::string cannot(Step step, const std::string& raw) {
+    const std::string path = shown(raw);
     switch (step) {
     case Step::Open:
         return translate("Cannot open the virtual parallel port %1", path);
@@ -45,12 +52,12 @@ std::string octal(unsigned mode) {
 std::string commandWord(System system, const std::string& path) {
     if (system == System::Windows) {
         std::string word(1, '"');
-        word += printable(path);
+        word += shown(path);
         word += '"';
         return word;
     }
     std::string word = "'";
-    for (const char c : printable(path)) {
+    for (const char c : shown(path)) {
         word += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return word + "'";
@@ -110,8 +117,9 @@ void fail(Reason reason, Step step, const std::string& path, const std::string& 
 // freeze the caller's window: this is said instead of waiting on. The advice
 // promises nothing of this program (lptpanel ends on a failed write), only
 // when the port is free again.
-void busy(System system, const std::string& path, unsigned patienceMs,
+void busy(System system, const std::string& raw, unsigned patienceMs,
           const std::optional<LockHolder>& holder) {
+    const std::string path = shown(raw);
     const std::string waited = std::to_string(patienceMs);
     if (!holder) {
         throw PortAccessError(
@@ -121,8 +129,7 @@ void busy(System system, const std::string& path, unsigned patienceMs,
                       "free again as soon as it does",
                       path, waited));
     }
-    const std::string name =
-        holder->name.empty() ? translate("a program") : printable(holder->name);
+    const std::string name = holder->name.empty() ? translate("a program") : shown(holder->name);
     const std::string pid = std::to_string(holder->pid);
     if (holder->stopped && system == System::Posix) {
         throw PortAccessError(
@@ -161,7 +168,7 @@ void noRuntimeFolder(System system, const char* fileName, const char* value) {
                       "is set to %2, which is not an absolute path: start the program "
                       "from a desktop session, or set XDG_RUNTIME_DIR to the "
                       "absolute path of a private folder of yours",
-                      fileName, value));
+                      fileName, shown(value)));
     }
     throw PortAccessError(Reason::NoRuntimeFolder,
                           translate("Cannot open the virtual parallel port %1: XDG_RUNTIME_DIR "
@@ -173,7 +180,8 @@ void noRuntimeFolder(System system, const char* fileName, const char* value) {
 
 // Another user who can write the folder could put a file of theirs in the
 // port's place, or take the port's away.
-void checkFolder(const std::string& path, const std::string& folder, const FolderFacts& facts) {
+void checkFolder(const std::string& path, const std::string& rawFolder, const FolderFacts& facts) {
+    const std::string folder = shown(rawFolder);
     const auto useAnother = [] {
         return translate("set XDG_RUNTIME_DIR to a folder that is yours alone, such as one made "
                          "with mkdir -m 700; a desktop session sets it so");
@@ -181,7 +189,7 @@ void checkFolder(const std::string& path, const std::string& folder, const Folde
     if (facts.unreachable) {
         // No folder of the user's own would do better at the same length.
         refuse(facts.nameTooLong ? Reason::DeviceFailed : Reason::FileRefused, path,
-               translate("its folder %1 cannot be reached (%2)", folder, *facts.unreachable),
+               translate("its folder %1 cannot be reached (%2)", folder, shown(*facts.unreachable)),
                facts.nameTooLong ? translate("use a folder with a shorter path") : useAnother());
     }
     if (!facts.isFolder) {
@@ -189,10 +197,10 @@ void checkFolder(const std::string& path, const std::string& folder, const Folde
                useAnother());
     }
     if (facts.otherOwner) {
-        refuse(
-            Reason::FileRefused, path,
-            translate("its folder %1 belongs to another user (uid %2)", folder, *facts.otherOwner),
-            useAnother());
+        refuse(Reason::FileRefused, path,
+               translate("its folder %1 belongs to another user (uid %2)", folder,
+                         shown(*facts.otherOwner)),
+               useAnother());
     }
     if (facts.writableByOthers && facts.sharedLikeTmp) {
         refuse(Reason::FileRefused, path,
@@ -205,7 +213,7 @@ void checkFolder(const std::string& path, const std::string& folder, const Folde
                translate("its folder %1 can be written by others (mode %2)", folder,
                          octal(facts.mode)),
                translate("make it yours alone with chmod 700 %1, or %2",
-                         commandWord(System::Posix, folder), useAnother()));
+                         commandWord(System::Posix, rawFolder), useAnother()));
     }
 }
 
@@ -229,8 +237,8 @@ void checkFile(System system, Step step, const std::string& path, const FileFact
     if (facts.otherOwner) {
         fail(Reason::FileRefused, step, path,
              system == System::Windows
-                 ? translate("it belongs to another user (%1)", *facts.otherOwner)
-                 : translate("it belongs to another user (uid %1)", *facts.otherOwner),
+                 ? translate("it belongs to another user (%1)", shown(*facts.otherOwner))
+                 : translate("it belongs to another user (uid %1)", shown(*facts.otherOwner)),
              removeIt(system, path));
     }
     if (facts.links != 1) {
@@ -259,29 +267,30 @@ void lookupFailed(System system, Reason reason, Step step, const std::string& pa
         break;
     case Lookup::FolderClosed:
         fix = system == System::Windows
-                  ? translate("check that its folder %1 is yours and open to you", folder)
+                  ? translate("check that its folder %1 is yours and open to you", shown(folder))
                   : translate("check that you can open its folder (chmod 700 %1)",
                               commandWord(system, folder));
         break;
     case Lookup::Other:
-        fix = translate("check its folder %1", folder);
+        fix = translate("check its folder %1", shown(folder));
         break;
     }
-    fail(reason, step, path, why, fix);
+    fail(reason, step, path, shown(why), fix);
 }
 
 void cannotOpen(Reason reason, const std::string& path, const std::string& why) {
-    refuse(reason, path, why, translate("check that you can read and write files in its folder"));
+    refuse(reason, path, shown(why),
+           translate("check that you can read and write files in its folder"));
 }
 
 void cannotMake(const std::string& path, const std::string& folder, const std::string& why) {
     refuse(Reason::FileRefused, path,
-           translate("cannot make a file in its folder %1 (%2)", folder, why),
+           translate("cannot make a file in its folder %1 (%2)", shown(folder), shown(why)),
            translate("check that you can write there and that it has free space"));
 }
 
 void lockFailed(System system, const std::string& path, const std::string& why) {
-    fail(Reason::DeviceFailed, Step::Lock, path, why,
+    fail(Reason::DeviceFailed, Step::Lock, path, shown(why),
          system == System::Windows
              ? translate("keep LOCALAPPDATA on a local disk")
              : translate("keep XDG_RUNTIME_DIR on a local file system, as a desktop session "
@@ -289,7 +298,8 @@ void lockFailed(System system, const std::string& path, const std::string& why) 
 }
 
 void readFailed(const std::string& path, const std::string& why) {
-    fail(Reason::DeviceFailed, Step::Read, path, why, translate("check the file system it is on"));
+    fail(Reason::DeviceFailed, Step::Read, path, shown(why),
+         translate("check the file system it is on"));
 }
 
 void readShort(System system, const std::string& path, std::size_t got, std::size_t size) {
@@ -298,7 +308,7 @@ void readShort(System system, const std::string& path, std::size_t got, std::siz
 
 void writeFailed(const std::string& path, const std::string& why) {
     fail(Reason::DeviceFailed, Step::Write, path,
-         why.empty() ? translate("the file system took part of it") : why,
+         why.empty() ? translate("the file system took part of it") : shown(why),
          translate("check the free space there"));
 }
 

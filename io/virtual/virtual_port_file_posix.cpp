@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/virtual/virtual_port_file.h"
 
+#include "io/posix_files.h"
 #include "io/virtual/port_file_policy.h"
 
 #include <dirent.h>
@@ -8,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -29,6 +30,7 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// opendir's descriptor is close-on-exec, and closed before the call returns.
 bool isEmptyFolder(const std::string& path) {
     DIR* folder = opendir(path.c_str());
     if (!folder) {
@@ -111,7 +113,7 @@ bool linkNameless(int fd, const std::string& path) {
 // it has no name at all until then, so a process killed midway leaves nothing.
 void createFresh(const std::string& path, std::span<const std::byte> fresh) {
     const std::string folder = folderOf(path);
-    const int nameless = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int nameless = openAboveStandardStreams(folder, O_TMPFILE | O_RDWR, 0600);
     if (nameless >= 0) {
         const bool done =
             writeWhole(nameless, fresh) && (linkNameless(nameless, path) || errno == EEXIST);
@@ -124,9 +126,14 @@ void createFresh(const std::string& path, std::span<const std::byte> fresh) {
         port_file::cannotMake(path, folder, std::strerror(error));
     };
     std::string scratch = path + ".XXXXXX";
-    const int fd = mkostemp(scratch.data(), O_CLOEXEC);
+    const int made = mkostemp(scratch.data(), O_CLOEXEC);
+    const int fd = aboveStandardStreams(made);
     if (fd < 0) {
-        cannotMake(errno);
+        const int error = errno;
+        if (made >= 0) {
+            unlink(scratch.c_str());
+        }
+        cannotMake(error);
     }
     const bool linked =
         writeWhole(fd, fresh) && (link(scratch.c_str(), path.c_str()) == 0 || errno == EEXIST);
@@ -139,10 +146,19 @@ void createFresh(const std::string& path, std::span<const std::byte> fresh) {
 }
 
 std::string firstLineOf(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
+    std::string text = readSmallFile(path);
+    text.erase(std::min(text.find('\n'), text.size()));
+    return text;
+}
+
+// The whole of a process's name, which may hold a newline of its own (or start
+// with one), less the one the system adds. Outside text, raw.
+std::string processName(const std::string& root) {
+    std::string name = readSmallFile(root + "/comm");
+    if (name.ends_with('\n')) {
+        name.pop_back();
+    }
+    return name;
 }
 
 // Which process has a lock on the file open at fd that keeps a lock of this
@@ -185,7 +201,7 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
                     std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode) {
                     continue;
                 }
-                std::ifstream about(root + "/fdinfo/" + entry->d_name);
+                std::istringstream about(readSmallFile(root + "/fdinfo/" + entry->d_name));
                 for (std::string line; std::getline(about, line);) {
                     // A lock held, not one waited for ("->"), that keeps ours out.
                     if (line.rfind("lock:", 0) == 0 && line.find("->") == std::string::npos &&
@@ -208,7 +224,7 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
     LockHolder holder;
     holder.pid = pid;
     const std::string root = "/proc/" + std::to_string(pid);
-    holder.name = firstLineOf(root + "/comm");
+    holder.name = processName(root);
     // The state follows the name in parentheses, which may hold anything.
     const std::string stat = firstLineOf(root + "/stat");
     const std::size_t named = stat.rfind(')');
@@ -245,7 +261,7 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
             continue;
         }
         checkFile(Step::Open, path, named, size_);
-        fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        fd_ = openAboveStandardStreams(path, O_RDWR | O_NOFOLLOW);
         if (fd_ < 0) {
             if (errno == ENOENT || errno == ELOOP) {
                 continue;

@@ -3,7 +3,8 @@
 // debugger or preempted on a loaded machine does. Says "held" once it has the
 // lock, then lets go after MS milliseconds (spent on the CPU with "spin", as a
 // program that runs but is slow to let go), or when its standard input ends.
-// Usage: lock_holder PATH ofd|posix|shared [MS [spin]]
+// Usage: lock_holder [--name NAME] PATH ofd|posix|shared [MS [spin]]
+//   --name: (Linux) the process's name, as the system shows it to the port;
 //   ofd: an exclusive open file description lock, as the port takes;
 //   posix: an exclusive classic POSIX lock (Python's fcntl.lockf), on Windows
 //   the same LockFileEx lock as ofd; shared: a shared one, as a read takes.
@@ -20,10 +21,25 @@
 #include <poll.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 int main(int argc, char* argv[]) {
+    if (argc >= 3 && std::strcmp(argv[1], "--name") == 0) {
+#if defined(__linux__)
+        // The kernel keeps the first 15 bytes, whatever they are.
+        if (prctl(PR_SET_NAME, argv[2], 0, 0, 0) != 0) {
+            std::perror("lock_holder: prctl");
+            return 1;
+        }
+#endif
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 3 || argc > 5) {
-        std::fputs("usage: lock_holder PATH ofd|posix|shared [MS [spin]]\n", stderr);
+        std::fputs("usage: lock_holder [--name NAME] PATH ofd|posix|shared [MS [spin]]\n", stderr);
         return 2;
     }
     const bool spin = argc == 5 && std::strcmp(argv[4], "spin") == 0;

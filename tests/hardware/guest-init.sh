@@ -80,6 +80,11 @@ lptport_checks() {
     grep -q "group lp" /tmp/outsider
     expect "its message names group lp" "$?" 0
     expect "the data register keeps its byte" "$(register 888)" 90
+    # Started with stdout closed, lptport's line goes nowhere: had the device
+    # taken descriptor 1, write() would send the text out through the port.
+    as member "$lptport data >&-"
+    expect "data with its stdout closed exits 0" "$?" 0
+    expect "data with its stdout closed leaves the data register" "$(register 888)" 90
 
     # A write as a process of its own, as root, against lptport doing nothing and
     # against outb (raw port instructions after iopl): figures, never checks.
@@ -158,11 +163,9 @@ port)
     fi
     ;;
 no-port)
-    checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev" \
-        "virtual port instead by starting 'lptpanel-virtual'"
+    checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev"
     load_drivers
-    checks fails "No parallel port" "found none" \
-        "virtual port instead by starting 'lptpanel-virtual'"
+    checks fails "No parallel port" "found none" "firmware setup"
     ;;
 *)
     echo "not ok - unknown scenario '$scenario'"

@@ -62,11 +62,12 @@ private:
 // Another process holding the lock, the fake lock_holder: kind is "ofd" (as
 // the port locks), "posix" (a classic POSIX lock; on Windows as "ofd") or
 // "shared". It lets go after holdMs (spent on the CPU when spinning), or with
-// holdMs < 0 once released.
+// holdMs < 0 once released. On Linux, name is what the system names it (at
+// most 15 bytes); empty leaves it lock_holder.
 class HolderProcess {
 public:
     HolderProcess(const std::string& path, const std::string& kind, int holdMs = -1,
-                  bool spinning = false);
+                  bool spinning = false, const std::string& name = {});
     ~HolderProcess();
     HolderProcess(const HolderProcess&) = delete;
     HolderProcess& operator=(const HolderProcess&) = delete;

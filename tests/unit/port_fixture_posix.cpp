@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <vector>
 
 namespace fixture {
 
@@ -93,23 +94,30 @@ HeldLock::~HeldLock() {
 }
 
 HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs,
-                             bool spinning) {
+                             bool spinning, const std::string& name) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make pipes for lock_holder");
     }
     const std::string hold = std::to_string(holdMs);
+    std::vector<const char*> arguments{LOCK_HOLDER_PATH};
+    if (!name.empty()) {
+        arguments.insert(arguments.end(), {"--name", name.c_str()});
+    }
+    arguments.insert(arguments.end(), {path.c_str(), kind.c_str()});
+    if (holdMs >= 0) {
+        arguments.push_back(hold.c_str());
+        if (spinning) {
+            arguments.push_back("spin");
+        }
+    }
+    arguments.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         dup2(input[0], STDIN_FILENO);
         dup2(output[1], STDOUT_FILENO);
-        if (holdMs < 0) {
-            execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, path.c_str(), kind.c_str(), nullptr);
-        } else {
-            execl(LOCK_HOLDER_PATH, LOCK_HOLDER_PATH, path.c_str(), kind.c_str(), hold.c_str(),
-                  spinning ? "spin" : nullptr, nullptr);
-        }
+        execv(LOCK_HOLDER_PATH, const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
     close(input[0]);

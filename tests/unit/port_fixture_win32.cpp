@@ -132,8 +132,9 @@ HeldLock::~HeldLock() {
     }
 }
 
+// Windows tells no holder's name to the port: name is not passed on.
 HolderProcess::HolderProcess(const std::string& path, const std::string& kind, int holdMs,
-                             bool spinning) {
+                             bool spinning, const std::string&) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE inputRead, inputWrite, outputRead, outputWrite;
     if (!CreatePipe(&inputRead, &inputWrite, &inherited, 0) ||

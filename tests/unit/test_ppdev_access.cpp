@@ -424,17 +424,17 @@ class NoPort : public testing::TestWithParam<std::pair<const char*, std::vector<
 
 } // namespace
 
-// A system tree with no usable port: the message still offers a way on.
-TEST_P(NoPort, OffersTheVirtualPort) {
+// A system tree with no usable port: a failure of its own reason, by which the
+// program that shows it adds its own way on (the virtual port, as that program
+// starts it); the library names no program.
+TEST_P(NoPort, LeavesTheWayOnToTheProgram) {
     const FakeRoot root(GetParam().second);
     PpdevAccess access(root.root());
     const auto failure = readFailure(access, 889);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, Reason::NoPort);
-    EXPECT_TRUE(failure->message.ends_with(
-        ", or work on the virtual port instead by starting 'lptpanel-virtual' (or the menu "
-        "entry's action \"On the Virtual Port\")"))
-        << failure->message;
+    EXPECT_FALSE(contains(failure->message, "virtual")) << failure->message;
+    EXPECT_FALSE(contains(failure->message, "lptpanel")) << failure->message;
     EXPECT_EQ(count(failure->message, ": "), 2u)
         << failure->message; // what failed: why: what to do
 }
@@ -505,6 +505,44 @@ INSTANTIATE_TEST_SUITE_P(
                 {"dev/", "sys/bus/usb/devices/1-2:1.0/bInterfaceClass=07",
                  "sys/bus/usb/devices/1-2/product=\x1b[2Jcable"},
                 "the USB printer 1-2:1.0 (\\x1B[2Jcable)"}),
+    [](const testing::TestParamInfo<Planted>& info) { return info.param.name; });
+
+namespace {
+
+class LongOutsideText : public testing::TestWithParam<Planted> {};
+
+const std::string Megabyte(1 << 20, 'x');
+
+} // namespace
+
+// Outside text of any length: the message shows its start, marked as cut, and
+// stays a message's length.
+TEST_P(LongOutsideText, IsCutShort) {
+    const FakeRoot root(GetParam().tree);
+    PpdevAccess access(root.root());
+    const auto failure = readFailure(access, 889);
+    ASSERT_TRUE(failure);
+    EXPECT_LT(failure->message.size(), 4000u) << failure->message.substr(0, 200);
+    EXPECT_TRUE(contains(failure->message, GetParam().shown + std::string(200, 'x')))
+        << failure->message.substr(0, 4000);
+    EXPECT_TRUE(contains(failure->message, "x\u2026")) << failure->message.substr(0, 4000);
+    EXPECT_TRUE(printableUtf8(failure->message)) << failure->message.substr(0, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ppdev, LongOutsideText,
+    testing::Values(Planted{"UsbAdapterProduct",
+                            {"dev/", "sys/bus/usb/devices/1-2:1.0/bInterfaceClass=07",
+                             "sys/bus/usb/devices/1-2/product=" + Megabyte},
+                            "the USB printer 1-2:1.0 ("},
+                    Planted{"HolderName",
+                            busyWith({"proc/4242/comm=" + Megabyte + "\n",
+                                      "proc/4242/fd/3->dev/parport0"}),
+                            "held by "},
+                    Planted{"KernelDevice",
+                            {Lpt1, "dev/parport0=",
+                             "proc/sys/dev/parport/parport0/devices/active=" + Megabyte + "\n"},
+                            "(kernel device "}),
     [](const testing::TestParamInfo<Planted>& info) { return info.param.name; });
 
 namespace {
@@ -858,6 +896,7 @@ TEST(PpdevLibrary, LongMessageReachesTheCallerWhole) {
     libraryRoot = tree.path(folder.substr(0, folder.size() - 1));
 
     EXPECT_EQ(PortIn(889), std::uint8_t(0));
+    EXPECT_STREQ(PortLastReason(), "busy");
     const std::string message(PortLastError());
     EXPECT_GT(message.size(), 1100u) << message;
     EXPECT_TRUE(message.ends_with("and 37 more (kernel device ppdev0): close that program, then "
@@ -872,15 +911,25 @@ TEST(PpdevLibrary, LastErrorBelongsToTheCallingThread) {
     ASSERT_TRUE(library) << dlerror();
     auto* portIn = reinterpret_cast<std::uint8_t (*)(std::uint16_t)>(dlsym(library, "PortIn"));
     auto* lastError = reinterpret_cast<const char* (*)()>(dlsym(library, "PortLastError"));
-    ASSERT_TRUE(portIn && lastError);
+    auto* lastReason = reinterpret_cast<const char* (*)()>(dlsym(library, "PortLastReason"));
+    ASSERT_TRUE(portIn && lastError && lastReason);
     EXPECT_FALSE(dlsym(library, "makePortAccess"));
 
     EXPECT_EQ(portIn(0x1234), std::uint8_t(0)); // this machine has no port at 0x1234
     const std::string here = lastError();
     EXPECT_FALSE(here.empty());
+    // By whether this machine has a parallel port at all.
+    const std::string reason = lastReason();
+    EXPECT_TRUE(reason == "no-port" || reason == "not-a-register") << reason << ": " << here;
     std::string there = "unset";
-    std::thread([&] { there = lastError(); }).join();
+    std::string reasonThere = "unset";
+    std::thread([&] {
+        there = lastError();
+        reasonThere = lastReason();
+    }).join();
     EXPECT_EQ(there, "");
+    EXPECT_EQ(reasonThere, "");
     EXPECT_EQ(lastError(), here);
+    EXPECT_EQ(lastReason(), reason);
     dlclose(library);
 }

@@ -9,6 +9,7 @@
 #include "tests/hang_guard.h"
 #include "tests/unit/caught_failure.h"
 #include "tests/unit/port_fixture.h"
+#include "text/printable_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -389,6 +391,52 @@ INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortHolder, testing::ValuesIn(holdi
                              return std::string(info.param.name);
                          });
 
+#if !defined(_WIN32)
+// The holder's name as the system gives it (the whole of /proc/PID/comm, less
+// its last newline), and as the message shows it: escaped, never cut short at
+// a newline of its own.
+struct HolderName {
+    const char* name;
+    const char* given; // to prctl, which keeps 15 bytes
+    const char* shown;
+};
+
+class VirtualPortHolderName : public VirtualPortTest,
+                              public testing::WithParamInterface<HolderName> {};
+
+TEST_P(VirtualPortHolderName, IsShownWholeAndPrintable) {
+    VirtualPort port;
+    std::optional<CaughtFailure> failure;
+    long pid = 0;
+    {
+        fixture::HolderProcess holder(file_, "ofd", -1, false, GetParam().given);
+        ASSERT_TRUE(holder.held());
+        pid = holder.pid();
+        failure = failureOf<PortAccessError>([&] { port.readStatus(); });
+        EXPECT_EQ(holder.release(), 0);
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, Reason::Busy);
+    const std::string named =
+        std::string(" is busy: ") + GetParam().shown + " (process " + std::to_string(pid) + ") ";
+    EXPECT_TRUE(contains(failure->message, named)) << failure->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VirtualPort, VirtualPortHolderName,
+    testing::Values(HolderName{"Plain", "relaybox", "relaybox"},
+                    HolderName{"NewlineInside", "AB\nCD", "AB\\nCD"},
+                    HolderName{"StartingWithANewline", "\nhidden", "\\nhidden"},
+                    HolderName{"LongerThanTheSystemKeeps", "a-name-longer-than-15-bytes",
+                               "a-name-longer-t"},
+                    HolderName{"TerminalControls",
+                               "\x1b[2J\x07"
+                               "bell",
+                               "\\x1B[2J\\x07bell"},
+                    HolderName{"DirectionMark", "\u202Eevil", "\\u202Eevil"}),
+    [](const testing::TestParamInfo<HolderName>& info) { return std::string(info.param.name); });
+#endif
+
 // Only a private file of the user's own, in a folder only they can write, is
 // taken for the port; each refusal names the problem and a cure that works,
 // pasted as the user would, and never advises removing what removing does not mend.
@@ -493,10 +541,14 @@ TEST_P(VirtualPortRefuses, WhatIsNotAPrivatePort) {
     ASSERT_TRUE(failure);
     const std::string& message = failure->message;
     std::string says = refusal.says;
+    // Paths as a message shows outside text: cut where they are longer than it shows.
     if (const std::size_t at = says.find("FOLDER"); at != std::string::npos) {
-        says.replace(at, 6, home);
+        says.replace(at, 6, lptio::printableCut(home));
     }
-    EXPECT_EQ(message.rfind("Cannot open the virtual parallel port " + file + ": " + says, 0), 0u)
+    EXPECT_EQ(message.rfind("Cannot open the virtual parallel port " + lptio::printableCut(file) +
+                                ": " + says,
+                            0),
+              0u)
         << message;
     EXPECT_EQ(contains(message, "remove"), cure.starts_with("rm") || cure.starts_with("del"))
         << message;
@@ -626,6 +678,17 @@ TEST_F(VirtualPortTest, ItsLibraryServesTheLpt1RegistersThroughTheBinding) {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot reach I/O port 0x278: ", 0), 0u)
             << error.what();
     }
+#if !defined(_WIN32)
+    // The same library, as the binding loaded it, names the reason beside its words.
+    void* loaded = dlopen(fixture::virtualLibrary().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(loaded) << dlerror();
+    auto* lastReason = reinterpret_cast<const char* (*)()>(dlsym(loaded, "PortLastReason"));
+    ASSERT_TRUE(lastReason);
+    EXPECT_STREQ(lastReason(), "not-a-register");
+    EXPECT_EQ(library.PortIn(888), 0x81);
+    EXPECT_STREQ(lastReason(), "");
+    dlclose(loaded);
+#endif
     EXPECT_EQ(port.data(), 0x81);
 }
 
@@ -684,6 +747,83 @@ std::vector<int> inChildProcesses(int count, const std::function<int(int)>& body
 }
 
 } // namespace
+
+// A program started with its standard streams closed (lptport data >&-): the
+// port keeps its file off their numbers, so what the program then prints
+// there goes nowhere, never into the port.
+TEST_F(VirtualPortTest, KeepsItsFileOffClosedStandardStreams) {
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    ASSERT_GT(report[1], 2);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(report[0]);
+        const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+        std::vector<bool> before(1024);
+        for (int fd = 0; fd < int(before.size()); ++fd) {
+            before[std::size_t(fd)] = fd > 2 && isOpen(fd);
+        }
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+        close(STDERR_FILENO);
+        std::string said;
+        try {
+            VirtualPort port; // makes the file, then opens it
+            port.setData(0xA5);
+            port.readStatus();
+            for (int fd = 0; fd < int(before.size()); ++fd) {
+                if (isOpen(fd) && !before[std::size_t(fd)] &&
+                    (fd <= 2 || !(fcntl(fd, F_GETFD) & FD_CLOEXEC))) {
+                    said += "the port keeps descriptor " + std::to_string(fd) +
+                            (fd <= 2 ? "\n" : ", not close-on-exec\n");
+                }
+            }
+            for (int fd = 0; fd <= 2; ++fd) { // what the program prints
+                (void)!write(fd, "10100101 165\n", 13);
+            }
+        } catch (const PortAccessError& error) {
+            said += error.what();
+        }
+        _exit(write(report[1], said.data(), said.size()) == ssize_t(said.size()) && said.empty()
+                  ? 0
+                  : 1);
+    }
+    close(report[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, std::size_t(got));
+    }
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": " << said;
+    const std::optional<CaughtFailure> failure = failureOf<PortAccessError>([&] {
+        VirtualPort port;
+        EXPECT_EQ(int(port.data()), 0xA5);
+        EXPECT_EQ(port.status(), VirtualPort::IdleStatus);
+        EXPECT_EQ(port.statusReads(), 1u);
+    });
+    EXPECT_FALSE(failure) << failure->message;
+}
+
+// Outside text of any length (here a variable's value) is cut short in the message.
+TEST_F(VirtualPortTest, LongOutsideTextIsCutShort) {
+    const std::string megabyte(1 << 20, 'x');
+    fixture::setPortFolder(megabyte.c_str()); // relative: no folder of the user's
+    VirtualAccess access;
+    const std::optional<CaughtFailure> failure =
+        failureOf<PortAccessError>([&] { access.read(0x379); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, Reason::NoRuntimeFolder);
+    EXPECT_LT(failure->message.size(), 4000u) << failure->message.substr(0, 200);
+    EXPECT_TRUE(contains(failure->message, "is set to xxxxxxxxxx"))
+        << failure->message.substr(0, 200);
+    EXPECT_TRUE(contains(failure->message, "x\u2026, which is not an absolute path"))
+        << failure->message.substr(0, 4000);
+}
 
 // A strict umask must not leave the user a port the port itself refuses.
 TEST_F(VirtualPortTest, FreshPortIsMode0600WhateverTheUmask) {

@@ -2,6 +2,7 @@
 // lptboard: the virtual parallel port as a test board, eight lamps on the data
 // lines and five switches on the status inputs.
 #include "qt_desktop/desktop_session.h"
+#include "text/standard_streams.h"
 #include "text/translate.h"
 #include "tools/lptboard/board_identity.h"
 #include "tools/lptboard/board_window.h"
@@ -36,6 +37,7 @@ void say(const std::string& message) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    lptio::openClosedStandardStreams();
     if (desktop_session::answeredInformationOption(argc, argv, "lptboard", help())) {
         return 0;
     }
