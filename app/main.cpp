@@ -2,6 +2,7 @@
 #include "app/qt/desktop_identity.h"
 #include "app/qt/error_report.h"
 #include "app/qt/form1.h"
+#include "behaviour/form1_behaviour.h"
 #include "port/port_library.h"
 #include "qt_desktop/desktop_session.h"
 #include "text/standard_streams.h"
@@ -29,7 +30,7 @@ Qt's own options, such as -platform or -style, work too. See lptpanel(1).
     QApplication application(argc, argv);
     desktop_session::opened();
     setDesktopIdentity();
-    port::PortLibrary portLibrary;
+    port::PortLibrary portLibrary(port::DefaultLibraryName, behaviour::withVirtualPortAdvice);
     Form1 window(portLibrary, ProgramEnding::forApplication());
     window.show();
     desktop_session::endProcess(QApplication::exec());

@@ -13,6 +13,13 @@
 
 namespace behaviour {
 
+std::string withVirtualPortAdvice(const std::string& message) {
+    return lptio::translate("%1, or work on the virtual port instead by starting "
+                            "'lptpanel-virtual' (or the menu entry's action \"On the Virtual "
+                            "Port\")",
+                            message);
+}
+
 using form::ControlId;
 
 std::string currentFailureText() {

@@ -13,6 +13,10 @@ class PortLibrary;
 
 namespace behaviour {
 
+// A "no parallel port" failure with the window's way on: the same window on
+// the virtual port (for port::PortLibrary, on Linux, where lptpanel-virtual is).
+std::string withVirtualPortAdvice(const std::string& message);
+
 // The sentence for the failure being handled: an exception's what(), or the
 // unknown kind's message. Only inside a catch block.
 std::string currentFailureText();

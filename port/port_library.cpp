@@ -5,11 +5,13 @@
 #include "text/printable_text.h"
 #include "text/translate.h"
 
+#include <optional>
 #include <utility>
 
 namespace port {
 
-PortLibrary::PortLibrary(std::string fileName) : fileName_(std::move(fileName)) {}
+PortLibrary::PortLibrary(std::string fileName, NoPortAdvice noPortAdvice)
+    : fileName_(std::move(fileName)), noPortAdvice_(noPortAdvice) {}
 
 PortLibrary::~PortLibrary() {
     for (Entry* entry : {&portOut_, &portIn_}) {
@@ -44,12 +46,25 @@ PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
     entry.handle = handle;
     entry.function = function;
     entry.lastError = platform::findEntryPoint(handle, "PortLastError", ignored);
+    entry.lastReason = platform::findEntryPoint(handle, "PortLastReason", ignored);
     return entry;
 }
 
-// The message comes from the library, which on Windows may be anyone's.
-void PortLibrary::throwFailure(const char* message) {
-    throw PortError(lptio::Reason::PortReported, lptio::printableCut(message));
+// The message comes from the library, which on Windows may be anyone's; so
+// may its reason, which counts only where it is one of ours. PortLastReason
+// has PortLastError's form, and is called the same way.
+void PortLibrary::throwFailure(const Entry& entry, const char* message) const {
+    std::optional<lptio::Reason> reason;
+    if (entry.lastReason) {
+        if (const char* name = platform::callPortLastError(entry.lastReason)) {
+            reason = lptio::reasonNamed(name);
+        }
+    }
+    const std::string said = lptio::printableCut(message);
+    if (reason == lptio::Reason::NoPort && noPortAdvice_) {
+        throw PortError(*reason, noPortAdvice_(said));
+    }
+    throw PortError(reason.value_or(lptio::Reason::PortReported), said);
 }
 
 } // namespace port

@@ -13,13 +13,20 @@ namespace port {
 // program's libraries (see platform::loadLibrary).
 inline constexpr const char* DefaultLibraryName = platform::PortLibraryFileName;
 
+// What a program adds to a failure of the kind "no parallel port": the way on
+// that fits it (the window's virtual-port edition, a tool's option), as one
+// message around the library's.
+using NoPortAdvice = std::string (*)(const std::string& message);
+
 // Run-time binding of the port-access library. Each entry point is resolved
 // at its first call and kept for the run; a failed resolution throws
 // PortError, keeps nothing and is tried again at the next call. A call the
-// library reports as failed (through its optional PortLastError) throws too.
+// library reports as failed (through its optional PortLastError) throws too,
+// with the reason its optional PortLastReason names.
 class PortLibrary {
 public:
-    explicit PortLibrary(std::string fileName = DefaultLibraryName);
+    explicit PortLibrary(std::string fileName = DefaultLibraryName,
+                         NoPortAdvice noPortAdvice = nullptr);
     ~PortLibrary();
     PortLibrary(const PortLibrary&) = delete;
     PortLibrary& operator=(const PortLibrary&) = delete;
@@ -41,25 +48,27 @@ private:
     struct Entry {
         void* handle = nullptr;
         void* function = nullptr;
-        void* lastError = nullptr; // PortLastError, which a library may lack
+        void* lastError = nullptr;  // PortLastError, which a library may lack
+        void* lastReason = nullptr; // PortLastReason, which users' io.dll lack
     };
 
     // Once resolved, a call costs two tests and the library's own calls.
     Entry& resolved(Entry& entry, const char* name) {
         return entry.function ? entry : resolve(entry, name);
     }
-    static void throwIfFailed(const Entry& entry) {
+    void throwIfFailed(const Entry& entry) const {
         if (entry.lastError) {
             if (const char* message = platform::callPortLastError(entry.lastError);
                 message && *message) {
-                throwFailure(message);
+                throwFailure(entry, message);
             }
         }
     }
     Entry& resolve(Entry& entry, const char* name);
-    [[noreturn]] static void throwFailure(const char* message);
+    [[noreturn]] void throwFailure(const Entry& entry, const char* message) const;
 
     std::string fileName_;
+    NoPortAdvice noPortAdvice_;
     Entry portOut_;
     Entry portIn_;
 };

@@ -4,6 +4,7 @@
 #include "io/port_access.h"
 #include "io/virtual/virtual_port.h"
 #include "text/console_text.h"
+#include "text/standard_streams.h"
 #include "text/translate.h"
 #include "tools/console/byte_value.h"
 #include "tools/console/interruption.h"
@@ -187,6 +188,8 @@ int run(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file: a closed stream must not become the port's.
+    lptio::openClosedStandardStreams();
     try {
         const int status = run(argc, argv);
         console::finishOutput();

@@ -20,7 +20,9 @@ struct FakeState {
     std::deque<QueuedRead> queued;
     std::uint8_t steady = 0;
     std::optional<std::string> failure;
+    std::string reason;
     std::string lastError;
+    std::string lastReason;
 };
 
 FakeState& state() {
@@ -31,6 +33,7 @@ FakeState& state() {
 bool failing() {
     FakeState& fake = state();
     fake.lastError = fake.failure.value_or(std::string());
+    fake.lastReason = fake.failure ? fake.reason : std::string();
     return fake.failure.has_value();
 }
 
@@ -68,6 +71,10 @@ uint8_t PORT_IO_CALL PortIn(uint16_t port) {
 const char* PORT_IO_CALL PortLastError(void) {
     return state().lastError.c_str();
 }
+
+const char* PORT_IO_CALL PortLastReason(void) {
+    return state().lastReason.c_str();
+}
 #endif
 
 void FakePortReset(void) {
@@ -95,6 +102,11 @@ void FakePortQueueFailure(const char* message) {
 }
 
 void FakePortFail(const char* message) {
+    FakePortFailBecause(message, "");
+}
+
+void FakePortFailBecause(const char* message, const char* reason) {
     state().failure = message ? std::optional<std::string>(message) : std::nullopt;
+    state().reason = reason;
 }
 }

@@ -22,6 +22,7 @@ public:
     void queueStatus(std::uint8_t value) { queueStatus_(value); }
     void queueFailure(const char* message) { queueFailure_(message); }
     void fail(const char* message) { fail_(message); }
+    void fail(const char* message, const char* reason) { failBecause_(message, reason); }
 
     std::vector<FakePortCall> calls() const;
     // (port, value) of every PortOut that reached the port, in order.
@@ -37,4 +38,5 @@ private:
     decltype(&FakePortQueueStatus) queueStatus_;
     decltype(&FakePortQueueFailure) queueFailure_;
     decltype(&FakePortFail) fail_;
+    decltype(&FakePortFailBecause) failBecause_;
 };

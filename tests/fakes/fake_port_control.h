@@ -29,6 +29,8 @@ void FakePortQueueStatus(uint8_t value);
 void FakePortQueueFailure(const char* message);
 /* While message is not NULL every call fails with it and reaches nothing. */
 void FakePortFail(const char* message);
+/* As FakePortFail, with the reason's stable name for PortLastReason. */
+void FakePortFailBecause(const char* message, const char* reason);
 
 #ifdef __cplusplus
 }

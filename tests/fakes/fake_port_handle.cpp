@@ -28,6 +28,7 @@ FakePort::FakePort(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_
     queueStatus_ = symbol<decltype(queueStatus_)>(handle_, "FakePortQueueStatus");
     queueFailure_ = symbol<decltype(queueFailure_)>(handle_, "FakePortQueueFailure");
     fail_ = symbol<decltype(fail_)>(handle_, "FakePortFail");
+    failBecause_ = symbol<decltype(failBecause_)>(handle_, "FakePortFailBecause");
 }
 
 FakePort::~FakePort() {

@@ -164,6 +164,17 @@ port)
     ;;
 no-port)
     checks fails "No parallel port" "not loaded" "sudo modprobe parport_pc ppdev"
+    # lptport's way on is its own option, not the window's edition.
+    if [ -x /opt/lptpanel/bin/lptport ]; then
+        /opt/lptpanel/bin/lptport read 2>/tmp/no-port.err
+        status=$?
+        if [ "$status" -eq 1 ] && grep -q "No parallel port.*add --virtual$" /tmp/no-port.err &&
+            ! grep -q "lptpanel-virtual" /tmp/no-port.err; then
+            echo "ok - lptport: no port, and --virtual is the way on"
+        else
+            echo "not ok - lptport: no port, and --virtual is the way on: status $status, said '$(cat /tmp/no-port.err)'"
+        fi
+    fi
     load_drivers
     checks fails "No parallel port" "found none" "firmware setup"
     ;;

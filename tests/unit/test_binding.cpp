@@ -244,6 +244,36 @@ TEST(Binding, FailsACallThatTheLibraryReportsFailed) {
     EXPECT_EQ(fake.writes(), (Writes{{888, 9}}));
 }
 
+// The reason a library names is the failure's; a program's way on is added
+// where the machine has no port at all.
+TEST(Binding, TakesTheReasonTheLibraryNames) {
+    const PlacedLibrary placed(libraryFile("reasoned"), Made::Fake);
+    PortLibrary library(placed.name(),
+                        [](const std::string& message) { return message + ", or try elsewhere"; });
+    library.PortIn(889);
+    FakePort fake(placed.path());
+    struct Named {
+        const char* reason;
+        Reason expected;
+        const char* shown;
+    };
+    for (const Named& named : {Named{"busy", Reason::Busy, "No port: busy"},
+                               Named{"permission", Reason::Permission, "No port: busy"},
+                               Named{"no-port", Reason::NoPort, "No port: busy, or try elsewhere"},
+                               // A name of no reason of ours, or none: the library's words only.
+                               Named{"tomorrows-reason", Reason::PortReported, "No port: busy"},
+                               Named{"", Reason::PortReported, "No port: busy"}}) {
+        fake.fail("No port: busy", named.reason);
+        const auto failure = failureOf<PortError>([&] { library.PortOut(888, 1); });
+        ASSERT_TRUE(failure) << named.reason;
+        EXPECT_EQ(failure->reason, named.expected) << named.reason;
+        EXPECT_EQ(failure->message, named.shown) << named.reason;
+    }
+    fake.fail(nullptr);
+    library.PortOut(888, 9);
+    EXPECT_EQ(fake.writes(), (Writes{{888, 9}}));
+}
+
 // Most users' io.dll has only PortOut and PortIn, and reports nothing.
 TEST(Binding, WorksWithALibraryThatHasNoPortLastError) {
     const PlacedLibrary placed(libraryFile("quiet"), Made::FakeWithoutLastError);

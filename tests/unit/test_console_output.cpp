@@ -3,6 +3,7 @@
 // pipe nobody reads, or closed. Linux: Windows has no /dev/full, and its
 // handles are no lowest-free numbers that a port's file could take.
 #include "io/virtual/virtual_port.h"
+#include "tests/hang_guard.h"
 #include "tests/unit/port_fixture.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,11 @@ protected:
     std::string errors_ = folder_.file("errors");
     void SetUp() override { fixture::setPortFolder(folder_.path().c_str()); }
 
-    // The tool run by sh with these redirections: its exit status.
+    // The tool run by sh with these redirections: its exit status, 137 if the
+    // hang guard had to kill it.
     int runWith(const Tool& tool, const std::string& redirections) const {
-        return fixture::runCommand(fixture::commandLine(pathOf(tool), tool.arguments) + " " +
+        return fixture::runCommand("timeout -s KILL " + std::to_string(HangGuardMs / 1000) + " " +
+                                   fixture::commandLine(pathOf(tool), tool.arguments) + " " +
                                    redirections);
     }
 
@@ -57,7 +60,8 @@ protected:
             return -1;
         }
         close(ends[0]);
-        const std::string script = "trap '' PIPE; exec " +
+        const std::string script = "trap '' PIPE; exec timeout -s KILL " +
+                                   std::to_string(HangGuardMs / 1000) + " " +
                                    fixture::commandLine(pathOf(tool), tool.arguments) + " 2>" +
                                    fixture::commandLine(errors_, {});
         posix_spawn_file_actions_t actions;
@@ -117,3 +121,43 @@ TEST_P(DeadPipe, EndsTheToolSayingWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, DeadPipe, testing::ValuesIn(printingTools()));
+
+namespace {
+
+struct ClosedCase {
+    const char* name;
+    Tool tool;
+    const char* redirections; // which of the standard streams sh closes
+    int exitStatus;
+};
+
+class ClosedStream : public Streams, public testing::WithParamInterface<ClosedCase> {};
+
+} // namespace
+
+// A closed stream is /dev/null to the tool: its text never lands in the port's
+// file, which would take the lowest free descriptor.
+TEST_P(ClosedStream, NeverMakesThePortFileTheOutput) {
+    const ClosedCase& row = GetParam();
+    lptio::VirtualPort port;
+    port.setData(0xA5);
+    const std::string file = port.path();
+    const std::size_t size = fixture::readFile(file).size();
+    EXPECT_EQ(runWith(row.tool, row.redirections), row.exitStatus);
+    EXPECT_EQ(fixture::readFile(file).size(), size);
+    EXPECT_EQ(int(port.data()), 0xA5);
+    EXPECT_EQ(int(port.status()), lptio::VirtualPort::IdleStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ClosedStream,
+    testing::Values(
+        ClosedCase{"data_stdout", lptport("data", {"data"}), ">&-", 0},
+        ClosedCase{"read_both", lptport("read", {"read"}), ">&- 2>&-", 0},
+        // Its timeout is told on stderr after the port's file was opened.
+        ClosedCase{"wait_stderr",
+                   lptport("wait", {"wait", "error", "low", "--timeout", "0"}),
+                   "2>&-",
+                   124},
+        ClosedCase{"lptsim_stdout", lptsim("registers", {}), ">&-", 0},
+        ClosedCase{"lptsim_all", lptsim("registers", {}), "<&- >&- 2>&-", 0}));

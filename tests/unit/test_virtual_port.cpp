@@ -674,7 +674,7 @@ TEST_F(VirtualPortTest, ItsLibraryServesTheLpt1RegistersThroughTheBinding) {
         library.PortOut(0x278, 1);
         FAIL() << "a write outside LPT1 reached nothing and said nothing";
     } catch (const port::PortError& error) {
-        EXPECT_EQ(error.reason(), Reason::PortReported);
+        EXPECT_EQ(error.reason(), Reason::NotARegister); // the library's own reason
         EXPECT_EQ(std::string(error.what()).rfind("Cannot reach I/O port 0x278: ", 0), 0u)
             << error.what();
     }

@@ -5,6 +5,7 @@
 #include "port/port_library.h"
 #include "port/registers.h"
 #include "text/console_text.h"
+#include "text/standard_streams.h"
 #include "text/translate.h"
 #include "tools/console/byte_value.h"
 #include "tools/console/interruption.h"
@@ -73,6 +74,11 @@ public:
 private:
     bool failing_ = false;
 };
+
+// No parallel port: lptport's way on is its own --virtual.
+std::string withVirtualOption(const std::string& message) {
+    return translate("%1, or try the command on the virtual port first: add --virtual", message);
+}
 
 // The port library's name: the virtual port's is found first as lptpanel-virtual
 // finds it, its folder put before the others.
@@ -225,7 +231,7 @@ int run(const Options& options) {
     }
     // Before the port is reached: a signal from here on ends the command where it waits.
     Interruption interruption;
-    port::PortLibrary port(libraryFor(options.virtualPort));
+    port::PortLibrary port(libraryFor(options.virtualPort), withVirtualOption);
     switch (options.command) {
     case Command::Write:
         return write(options, port, interruption);
@@ -248,6 +254,8 @@ int run(const Options& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file: a closed stream must not become the port's.
+    lptio::openClosedStandardStreams();
     try {
         const Options options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
         const int status = run(options);
