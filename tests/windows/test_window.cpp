@@ -388,6 +388,43 @@ TEST(Window, AMillionCharacterPasteLeavesTheWindowAnswering) {
     EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
 }
 
+// Another program sets the entry's text to a million characters: the entry
+// takes its first ones, up to its limit, as from a paste, and the window goes
+// on answering.
+TEST(Window, AMillionCharactersSetFromOutsideAreCutAtTheLimit) {
+    ProgramWindow program(Started{.reads = "3,5"});
+    const std::wstring sent = L"10100101" + std::wstring(1'000'000 - 8, L'0');
+    ASSERT_TRUE(waitUntil([&] { return program.text("Text3") == L"5"; }));
+    // A hang guard only: the window takes the text in milliseconds.
+    DWORD_PTR set = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(program.control("Text1"), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(sent.c_str()), SMTO_NORMAL,
+                                    HangGuardMs, &set))
+        << "error " << GetLastError();
+    EXPECT_TRUE(waitUntil([&] { return answeredLength(program.control("Text1")).has_value(); }))
+        << "the window answers";
+    EXPECT_EQ(answeredLength(program.control("Text1")), Form1Window::TextLimit);
+    EXPECT_EQ(program.text("Text1"), sent.substr(0, Form1Window::TextLimit));
+
+    const std::size_t calls = program.calls().size();
+    EXPECT_TRUE(waitUntil([&] { return program.calls().size() >= calls + 4; })) << "ticks go on";
+    program.press('E', VK_MENU);
+    EXPECT_TRUE(waitUntil([&] { return program.writes().size() == 1; }));
+    EXPECT_EQ(program.writes(), std::vector<std::string>{"out 888 165"});
+    EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
+}
+
+// Cut where it is cut, a character beyond 16 bits stays whole or goes.
+TEST(Window, TextSetFromOutsideIsCutBeforeACharacterItWouldSplit) {
+    ProgramWindow program(Started{});
+    const std::wstring sent = std::wstring(Form1Window::TextLimit - 1, L'1') + L"\U0001F600";
+    program.setText("Text1", sent);
+    EXPECT_EQ(program.text("Text1"), sent.substr(0, Form1Window::TextLimit - 1));
+    const std::wstring fits = std::wstring(Form1Window::TextLimit - 2, L'1') + L"\U0001F600";
+    program.setText("Text1", fits);
+    EXPECT_EQ(program.text("Text1"), fits);
+}
+
 TEST(Window, AltSWritesZeroAndEnds) {
     ProgramWindow program(Started{});
     program.press('S', VK_MENU);
