@@ -445,8 +445,7 @@ struct Reported {
     std::wstring message;
     DWORD exitCode;
 };
-Reported reportAfterWriting(ProgramWindow& program) {
-    PostMessageW(program.control("Command1"), BM_CLICK, 0, 0); // the box holds a sent message
+Reported reportShown(ProgramWindow& program) {
     const HWND box = program.otherWindow();
     if (!box) {
         return {L"", L"", program.exitCode(0)};
@@ -457,6 +456,10 @@ Reported reportAfterWriting(ProgramWindow& program) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     reported.exitCode = program.exitCode();
     return reported;
+}
+Reported reportAfterWriting(ProgramWindow& program) {
+    PostMessageW(program.control("Command1"), BM_CLICK, 0, 0); // the box holds a sent message
+    return reportShown(program);
 }
 
 TEST(Window, WithoutIoDllReadsShowNothingAndAWriteIsReported) {
@@ -511,6 +514,37 @@ TEST(Window, AFailureThatIoDllReportsIsReported) {
     EXPECT_EQ(reported.exitCode, 1u);
     EXPECT_TRUE(program.writes().empty());
     EXPECT_EQ(program.text("Label5"), L"");
+}
+
+// An io.dll whose PortIn faults, at the first tick: the error report names the
+// file and the call, and the program ends with status 1 once it is read,
+// rather than vanishing.
+TEST(Window, AFaultInIoDllIsReportedWithItsFileAndCall) {
+    ProgramWindow program(Started{.ioDll = FAKE_IO_FAULT_DLL});
+    const Reported reported = reportShown(program);
+    EXPECT_EQ(reported.caption, L"Form1");
+    const std::string expected = "Cannot reach the parallel port: the port library " +
+                                 utf8(program.folder()) +
+                                 "\\io.dll crashed in its PortIn (access violation, code "
+                                 "0xC0000005 at address ";
+    EXPECT_EQ(utf8(reported.message).substr(0, expected.size()), expected)
+        << utf8(reported.message);
+    EXPECT_EQ(reported.exitCode, 1u);
+}
+
+// An io.dll whose PortIn never returns: the window freezes at the first tick,
+// and the report says that io.dll does not answer; then status 1.
+TEST(Window, AnIoDllThatDoesNotAnswerIsReported) {
+    ProgramWindow program(Started{.ioDll = FAKE_IO_HANG_DLL});
+    const Reported reported = reportShown(program);
+    EXPECT_EQ(reported.caption, L"Form1");
+    const std::string expected = "Cannot reach the parallel port: the port library " +
+                                 utf8(program.folder()) +
+                                 "\\io.dll does not answer: its PortIn has not returned "
+                                 "within 5 seconds: ";
+    EXPECT_EQ(utf8(reported.message).substr(0, expected.size()), expected)
+        << utf8(reported.message);
+    EXPECT_EQ(reported.exitCode, 1u);
 }
 
 namespace {
