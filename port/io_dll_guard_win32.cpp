@@ -218,7 +218,9 @@ DWORD WINAPI watchCalls(void*) {
             end(hung(latestName.load(std::memory_order_relaxed),
                      latestLibrary.load(std::memory_order_relaxed)));
         }
-        return 0; // a fault ends the program meanwhile
+        // A fault came first: it is being handed over.
+        WaitForSingleObject(faulted, INFINITE);
+        end(crashed(fault));
     }
 }
 
