@@ -11,22 +11,28 @@
 // made for the one into the other leaves the stack pointer off by the
 // arguments' size and the program crashes. There every call goes through a
 // thunk that restores the stack pointer it had before the call
-// (entry_call_i686.cpp), which serves both. Elsewhere there is one convention.
+// (entry_call_i686.cpp), which serves both, under the watch of the io.dll
+// guard (io_dll_guard_win32.h). Elsewhere there is one convention. library is
+// the loaded library that holds function.
 namespace port::platform {
 
 #if defined(_WIN32) && defined(__i386__)
-void callPortOut(void* function, std::uint16_t port, std::uint8_t value);
-std::uint8_t callPortIn(void* function, std::uint16_t port);
-const char* callPortLastError(void* function);
+void callPortOut(void* library, void* function, std::uint16_t port, std::uint8_t value);
+std::uint8_t callPortIn(void* library, void* function, std::uint16_t port);
+const char* callPortLastError(void* library, void* function);
+const char* callPortLastReason(void* library, void* function);
 #else
-inline void callPortOut(void* function, std::uint16_t port, std::uint8_t value) {
+inline void callPortOut(void*, void* function, std::uint16_t port, std::uint8_t value) {
     reinterpret_cast<decltype(&::PortOut)>(function)(port, value);
 }
-inline std::uint8_t callPortIn(void* function, std::uint16_t port) {
+inline std::uint8_t callPortIn(void*, void* function, std::uint16_t port) {
     return reinterpret_cast<decltype(&::PortIn)>(function)(port);
 }
-inline const char* callPortLastError(void* function) {
+inline const char* callPortLastError(void*, void* function) {
     return reinterpret_cast<decltype(&::PortLastError)>(function)();
+}
+inline const char* callPortLastReason(void*, void* function) {
+    return reinterpret_cast<decltype(&::PortLastReason)>(function)();
 }
 #endif
 

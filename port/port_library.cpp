@@ -51,12 +51,11 @@ PortLibrary::Entry& PortLibrary::resolve(Entry& entry, const char* name) {
 }
 
 // The message comes from the library, which on Windows may be anyone's; so
-// may its reason, which counts only where it is one of ours. PortLastReason
-// has PortLastError's form, and is called the same way.
+// may its reason, which counts only where it is one of ours.
 void PortLibrary::throwFailure(const Entry& entry, const char* message) const {
     std::optional<lptio::Reason> reason;
     if (entry.lastReason) {
-        if (const char* name = platform::callPortLastError(entry.lastReason)) {
+        if (const char* name = platform::callPortLastReason(entry.handle, entry.lastReason)) {
             reason = lptio::reasonNamed(name);
         }
     }

@@ -33,13 +33,13 @@ public:
 
     void PortOut(std::uint16_t port, std::uint8_t value) {
         const Entry& entry = resolved(portOut_, "PortOut");
-        platform::callPortOut(entry.function, port, value);
+        platform::callPortOut(entry.handle, entry.function, port, value);
         throwIfFailed(entry);
     }
 
     std::uint8_t PortIn(std::uint16_t port) {
         const Entry& entry = resolved(portIn_, "PortIn");
-        const std::uint8_t value = platform::callPortIn(entry.function, port);
+        const std::uint8_t value = platform::callPortIn(entry.handle, entry.function, port);
         throwIfFailed(entry);
         return value;
     }
@@ -58,7 +58,7 @@ private:
     }
     void throwIfFailed(const Entry& entry) const {
         if (entry.lastError) {
-            if (const char* message = platform::callPortLastError(entry.lastError);
+            if (const char* message = platform::callPortLastError(entry.handle, entry.lastError);
                 message && *message) {
                 throwFailure(entry, message);
             }

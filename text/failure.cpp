@@ -29,6 +29,10 @@ std::string_view reasonName(Reason reason) {
         return "entry-point-missing";
     case Reason::PortReported:
         return "port-reported";
+    case Reason::LibraryCrashed:
+        return "library-crashed";
+    case Reason::LibraryHung:
+        return "library-hung";
     case Reason::WindowFailed:
         return "window-failed";
     case Reason::OutputFailed:

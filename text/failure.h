@@ -22,6 +22,8 @@ enum class Reason {
     LibraryMissing,    // the port library is not found or does not load
     EntryPointMissing, // the port library lacks PortOut or PortIn
     PortReported,      // the port library reported a failed access in its own words
+    LibraryCrashed,    // a call into the port library faulted (Windows: the user's io.dll)
+    LibraryHung,       // a call into the port library did not return
     WindowFailed,      // the window could not be made
     OutputFailed,      // a console tool could not write its standard output; the last,
                        // as reasonNamed counts

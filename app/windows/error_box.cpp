@@ -88,7 +88,8 @@ std::wstring fittingScreen(const std::wstring& text, HWND owner) {
     return cut(text, kept);
 }
 
-void showErrorBox(HWND owner, std::string_view message, const std::wstring& caption) {
+void showErrorBox(HWND owner, std::string_view message, const std::wstring& caption,
+                  UINT extraStyle) {
     MessageBoxW(owner, fittingScreen(lptio::wideFromUtf8(message), owner).c_str(), caption.c_str(),
-                MB_OK | MB_ICONERROR);
+                MB_OK | MB_ICONERROR | extraStyle);
 }

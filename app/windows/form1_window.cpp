@@ -63,6 +63,9 @@ ControlClass classOf(const form::Control& control) {
     return {L"STATIC", alignment | SS_NOPREFIX, 0};
 }
 
+// The edit control's own procedure, the same for every text box.
+WNDPROC editProcedure = nullptr;
+
 } // namespace
 
 int Form1Window::controlId(std::string_view name) {
@@ -168,6 +171,8 @@ void Form1Window::createControls(const Layout& layout) {
         SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(layout.font), FALSE);
         if (control.kind == form::ControlKind::TextBox) {
             SendMessageW(controls_[i], EM_SETLIMITTEXT, TextLimit, 0);
+            editProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                controls_[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(textBoxProcedure)));
         }
     }
     stackControls();
@@ -326,6 +331,30 @@ LRESULT CALLBACK Form1Window::procedure(HWND window, UINT message, WPARAM wParam
     }
     return self ? self->handle(message, wParam, lParam)
                 : DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The edit control's limit holds for typing and pasting, not for WM_SETTEXT,
+// which any program may send: a longer text is cut there too, before a
+// character that needs two units rather than in its middle.
+LRESULT CALLBACK Form1Window::textBoxProcedure(HWND box, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    if (message == WM_SETTEXT && lParam) {
+        const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+        std::size_t length = 0;
+        while (length <= std::size_t(TextLimit) && text[length]) {
+            ++length;
+        }
+        if (length > std::size_t(TextLimit)) {
+            length = std::size_t(TextLimit);
+            if (IS_HIGH_SURROGATE(text[length - 1])) {
+                --length;
+            }
+            const std::wstring kept(text, length);
+            return CallWindowProcW(editProcedure, box, message, wParam,
+                                   reinterpret_cast<LPARAM>(kept.c_str()));
+        }
+    }
+    return CallWindowProcW(editProcedure, box, message, wParam, lParam);
 }
 
 LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {

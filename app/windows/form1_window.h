@@ -30,10 +30,10 @@ public:
     // controls from outside.
     static int controlId(std::string_view name);
 
-    // The most characters a text box takes, typed or pasted: the system's edit
-    // control slows down with the square of its text's length (under Wine a
-    // keystroke takes 0.6 s at 32,000 characters), and only the entry's first
-    // eight count.
+    // The most characters a text box takes, typed, pasted or set from another
+    // program: the system's edit control slows down with the square of its
+    // text's length (under Wine a keystroke takes 0.6 s at 32,000 characters),
+    // and only the entry's first eight count.
     static constexpr int TextLimit = 4096;
 
     Form1Window(HINSTANCE instance, port::PortLibrary& port);
@@ -47,6 +47,8 @@ public:
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The text boxes' own procedure, before the edit control's.
+    static LRESULT CALLBACK textBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     struct Layout {

@@ -4,6 +4,7 @@
 #include "app/windows/utf16_text.h"
 #include "behaviour/form1_behaviour.h"
 #include "form/form1_table.h"
+#include "port/io_dll_guard_win32.h"
 #include "port/port_library.h"
 
 #include <windows.h>
@@ -18,6 +19,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&controls);
     // The window serves its controls' accessible objects to screen readers.
     CoInitialize(nullptr);
+    // A call into io.dll that faults or never returns: the same report, from
+    // the guard's thread while the window's own stays stuck in the call, so
+    // owned by no window and in front of the frozen one.
+    port::platform::setIoDllReporter([](const lptio::Failure& failure) {
+        showErrorBox(nullptr, failure.what(), toWide(form::Form1.caption),
+                     MB_SETFOREGROUND | MB_TOPMOST);
+    });
     port::PortLibrary portLibrary;
     try {
         Form1Window window(instance, portLibrary);

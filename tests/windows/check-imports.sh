@@ -4,7 +4,7 @@
 # Windows from XP SP3 on and needs no DLL beyond Windows' own: a user copies it
 # anywhere and it starts. A function that later Windows added, imported, keeps
 # a program from loading on an older one; such a function is looked up at run
-# time (GetProcAddress) instead.
+# time (GetProcAddress) instead. None imports a function that sets the clock.
 # Usage: check-imports.sh OBJDUMP PROGRAM...
 set -eu
 objdump=$1
@@ -41,6 +41,17 @@ post_xp() {
     SystemParametersInfoForDpi | EnableNonClientDpiScaling | GetWindowDpiAwarenessContext) ;;
     ChangeWindowMessageFilter* | DwmExtendFrameIntoClientArea | TaskDialog*) ;;
     *_s | _get_errno | _set_errno | _wcstoi64_l | _vscwprintf_l | __acrt_iob_func) ;;
+    *) return 1 ;;
+    esac
+}
+
+# Imports that set the system's clock: no program of ours sets it, and a program
+# that imports one looks to antivirus heuristics as if it might. winpthreads'
+# clock_settime brings SetSystemTime along with clock_gettime unless
+# compat/windows_clock.cpp keeps it out.
+sets_the_clock() {
+    case "$1" in
+    SetSystemTime | SetLocalTime | SetSystemTimeAdjustment | NtSetSystemTime) ;;
     *) return 1 ;;
     esac
 }
@@ -82,11 +93,15 @@ for program in "$@"; do
                 "look it up at run time with GetProcAddress" >&2
             status=1
         fi
+        if sets_the_clock "$name"; then
+            echo "$program imports $name, which sets the system's clock" >&2
+            status=1
+        fi
     done
     if [ "$count" -eq 0 ]; then
         echo "$program: no imports found: is this objdump's output?" >&2
         status=1
     fi
 done
-[ "$status" -eq 0 ] && echo "32-bit, from Windows XP SP3 on, Windows' own DLLs only: $*"
+[ "$status" -eq 0 ] && echo "32-bit, from Windows XP SP3 on, Windows' own DLLs only, none setting the clock: $*"
 exit "$status"

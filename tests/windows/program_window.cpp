@@ -22,6 +22,7 @@ std::wstring testFolder() {
 struct Search {
     DWORD processId;
     HWND skip;
+    const wchar_t* className; // or any
     HWND found;
 };
 
@@ -29,19 +30,25 @@ BOOL CALLBACK findWindowOf(HWND window, LPARAM parameter) {
     auto& search = *reinterpret_cast<Search*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search.processId && window != search.skip && IsWindowVisible(window)) {
+    wchar_t name[64];
+    if (owner == search.processId && window != search.skip && IsWindowVisible(window) &&
+        (!search.className ||
+         std::wstring(name, GetClassNameW(window, name, 64)) == search.className)) {
         search.found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND windowOf(DWORD processId, HWND skip, DWORD waitMs) {
-    Search search{processId, skip, nullptr};
+// A visible top-level window of the process, until it ends.
+HWND windowOf(const PROCESS_INFORMATION& process, HWND skip, const wchar_t* className,
+              DWORD waitMs) {
+    Search search{process.dwProcessId, skip, className, nullptr};
     waitUntil(
         [&] {
             EnumWindows(findWindowOf, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
+            return search.found != nullptr ||
+                   WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
         },
         waitMs);
     return search.found;
@@ -51,7 +58,9 @@ HWND windowOf(DWORD processId, HWND skip, DWORD waitMs) {
 
 ProgramWindow::ProgramWindow(const Setup& setup) : log_(folder_.file(L"calls.log")) {
     const std::wstring program = folder_.file(L"lptpanel.exe");
-    const char* ioDll = setup.cdeclIoDll ? FAKE_IO_LOG_CDECL_DLL : FAKE_IO_LOG_DLL;
+    const char* ioDll = setup.ioDll        ? setup.ioDll
+                        : setup.cdeclIoDll ? FAKE_IO_LOG_CDECL_DLL
+                                           : FAKE_IO_LOG_DLL;
     if (!CopyFileW((testFolder() + lptio::wideFromUtf8(LPTPANEL_EXE)).c_str(), program.c_str(),
                    FALSE) ||
         (setup.withIoDll && !CopyFileW((testFolder() + lptio::wideFromUtf8(ioDll)).c_str(),
@@ -72,10 +81,12 @@ ProgramWindow::ProgramWindow(const Setup& setup) : log_(folder_.file(L"calls.log
         throw std::runtime_error("cannot start the program under test");
     }
     WaitForInputIdle(process_.hProcess, HangGuardMs);
-    window_ = windowOf(process_.dwProcessId, nullptr, HangGuardMs);
+    // Its own window by its class: a box may come first.
+    window_ = windowOf(process_, nullptr, L"lptpanel.Form1", HangGuardMs);
     if (!window_) {
         throw std::runtime_error("the program under test shows no window within " +
-                                 std::to_string(HangGuardMs / 1000) + " s");
+                                 std::to_string(HangGuardMs / 1000) + " s (exit code " +
+                                 std::to_string(exitCode(0)) + ")");
     }
 }
 
@@ -259,5 +270,5 @@ DWORD ProgramWindow::exitCode(DWORD waitMs) const {
 }
 
 HWND ProgramWindow::otherWindow(DWORD waitMs) const {
-    return windowOf(process_.dwProcessId, window_, waitMs);
+    return windowOf(process_, window_, nullptr, waitMs);
 }

@@ -23,6 +23,7 @@ public:
         const char* writeFailure = "";     // its failure for every write, if any
         std::size_t writeFailureBytes = 0; // that failure repeated to this length
         bool cdeclIoDll = false;           // the fake built with __cdecl entry points
+        const char* ioDll = nullptr;       // another fake instead, beside the test
     };
     explicit ProgramWindow(const Setup& setup);
     ~ProgramWindow();
@@ -51,7 +52,8 @@ public:
 
     // The exit code, or STILL_ACTIVE when the program is still running then.
     DWORD exitCode(DWORD waitMs = HangGuardMs) const;
-    // A top-level window of the program's other than its own, such as a message box.
+    // A top-level window of the program's other than its own, such as a
+    // message box; nullptr once the program has ended without one.
     HWND otherWindow(DWORD waitMs = HangGuardMs) const;
 
 private:

@@ -10,7 +10,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -118,6 +120,7 @@ public:
     ConsoleRun& operator=(const ConsoleRun&) = delete;
 
     bool started() const { return started_; }
+    HANDLE process() const { return process_.hProcess; }
 
     // Polls the screen until it holds what is wanted or the process has ended.
     bool waitForScreen(const ScreenBuffer& screen,
@@ -295,3 +298,81 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Ending{L"write 0x81 0x42 --every 5ms --repeat forever --virtual", -1},
                     Ending{L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
                     Ending{L"pulse 0x42 --for 1m --virtual", 0x42}));
+
+namespace {
+
+struct DeliveredEvent {
+    DWORD event;
+    const wchar_t* name;
+    const wchar_t* arguments;
+    int dataAfter; // -1: the value the command had on the lines
+};
+
+void PrintTo(const DeliveredEvent& ending, std::ostream* out) {
+    *out << shown(ending.name) << " to " << shown(ending.arguments);
+}
+
+class ConsoleEvent : public ConsoleTest, public testing::WithParamInterface<DeliveredEvent> {};
+
+} // namespace
+
+// Console events delivered as the system delivers them: the console host
+// starts a thread in the program at kernel32's CtrlRoutine with the event
+// (Wine's GenerateConsoleCtrlEvent sends no Ctrl+Break, and nothing sends
+// the others). After closing the console window, logoff and shutdown the host
+// ends the program as soon as that thread returns: by then lptport has ended
+// its command, --reset written. After Ctrl+Break it ends by itself.
+TEST_P(ConsoleEvent, EndsTheCommandBeforeItsHandlerReturns) {
+    lptio::VirtualPort port(lptio::utf8FromWide(portFile_));
+    const ConsoleRun run(screen_, GetParam().arguments, LPTPORT_EXE);
+    ASSERT_TRUE(run.started()) << "error " << GetLastError();
+    const DWORD start = GetTickCount();
+    while (port.data() != 0x81 && port.data() != 0x42 && GetTickCount() - start < Deadline) {
+    }
+    ASSERT_TRUE(port.data() == 0x81 || port.data() == 0x42) << shown(screen_.text());
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+    ASSERT_NE(routine, nullptr);
+    const HANDLE handler =
+        CreateRemoteThread(run.process(), nullptr, 0, routine,
+                           reinterpret_cast<void*>(std::uintptr_t(GetParam().event)), 0, nullptr);
+    ASSERT_NE(handler, nullptr) << "error " << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(handler, Deadline), WAIT_OBJECT_0);
+    CloseHandle(handler);
+    if (GetParam().event != CTRL_BREAK_EVENT) {
+        // The port as the handler leaves it, and the end as soon as it has
+        // returned, as the console host ends the program.
+        const int left = port.data();
+        TerminateProcess(run.process(), STATUS_CONTROL_C_EXIT);
+        if (GetParam().dataAfter >= 0) {
+            EXPECT_EQ(left, GetParam().dataAfter) << "when the handler returned";
+        }
+    }
+    const DWORD exitCode = run.exitCode();
+    EXPECT_TRUE(exitCode == 0 || exitCode == STATUS_CONTROL_C_EXIT) << exitCode << "\n"
+                                                                    << shown(screen_.text());
+    const int after = port.data();
+    if (GetParam().dataAfter < 0) {
+        EXPECT_TRUE(after == 0x81 || after == 0x42) << after;
+    } else {
+        EXPECT_EQ(after, GetParam().dataAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, ConsoleEvent,
+    testing::Values(
+        DeliveredEvent{CTRL_BREAK_EVENT, L"Ctrl+Break",
+                       L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
+        DeliveredEvent{CTRL_BREAK_EVENT, L"Ctrl+Break",
+                       L"write 0x81 0x42 --every 5ms --repeat forever --virtual", -1},
+        DeliveredEvent{CTRL_CLOSE_EVENT, L"close",
+                       L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
+        DeliveredEvent{CTRL_LOGOFF_EVENT, L"logoff",
+                       L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
+        DeliveredEvent{CTRL_SHUTDOWN_EVENT, L"shutdown",
+                       L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
+        DeliveredEvent{CTRL_CLOSE_EVENT, L"close",
+                       L"write 0x81 0x42 --every 5ms --repeat forever --virtual", -1},
+        DeliveredEvent{CTRL_SHUTDOWN_EVENT, L"shutdown", L"pulse 0x42 --for 1m --reset --virtual",
+                       0}));

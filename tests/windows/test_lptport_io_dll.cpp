@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // lptport.exe on a logging fake io.dll beside it, as on a user's own: which
 // calls reach the port, what it prints, and a missing or failing io.dll.
+#include "tests/hang_guard.h"
 #include "tests/windows/run_process.h"
 #include "tests/windows/temp_folder.h"
 #include "text/windows_text.h"
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -110,3 +112,48 @@ TEST(LptportWithoutIoDll, SaysWhereItLooked) {
         << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
 }
+
+namespace {
+
+struct Broken {
+    const char* name;
+    const char* ioDll; // the broken fake, placed as io.dll
+    const char* says;  // after "the port library PATH"
+};
+
+void PrintTo(const Broken& broken, std::ostream* out) {
+    *out << broken.name;
+}
+
+class LptportOnBrokenIoDll : public testing::TestWithParam<Broken> {};
+
+} // namespace
+
+// An io.dll whose PortIn faults or never returns: one line that names the file
+// and the call, and exit status 1, rather than a crash without a word or a
+// hang.
+TEST_P(LptportOnBrokenIoDll, SaysWhichCallFailedAndEnds) {
+    TempFolder folder;
+    const std::wstring program = folder.file(L"lptport.exe");
+    ASSERT_TRUE(CopyFileW((testFolder() + lptio::wideFromUtf8(LPTPORT_EXE)).c_str(),
+                          program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((testFolder() + lptio::wideFromUtf8(GetParam().ioDll)).c_str(),
+                          folder.file(L"io.dll").c_str(), FALSE));
+    SetEnvironmentVariableW(L"LANGUAGE", L"en");
+    // A hang guard only: the hang is told after 5 s.
+    const ProcessRun run = runProcess(L"\"" + program + L"\" read", HangGuardMs);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    const std::string output = withoutCarriageReturns(run.output);
+    const std::string expected = "lptport: Cannot reach the parallel port: the port library " +
+                                 lptio::utf8FromWide(folder.file(L"io.dll")) + GetParam().says;
+    EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lptport, LptportOnBrokenIoDll,
+    testing::Values(Broken{"fault", FAKE_IO_FAULT_DLL,
+                           " crashed in its PortIn (access violation, code 0xC0000005 at address "},
+                    Broken{"hang", FAKE_IO_HANG_DLL,
+                           " does not answer: its PortIn has not returned within 5 seconds: "}),
+    [](const testing::TestParamInfo<Broken>& info) { return info.param.name; });

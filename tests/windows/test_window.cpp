@@ -388,6 +388,43 @@ TEST(Window, AMillionCharacterPasteLeavesTheWindowAnswering) {
     EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
 }
 
+// Another program sets the entry's text to a million characters: the entry
+// takes its first ones, up to its limit, as from a paste, and the window goes
+// on answering.
+TEST(Window, AMillionCharactersSetFromOutsideAreCutAtTheLimit) {
+    ProgramWindow program(Started{.reads = "3,5"});
+    const std::wstring sent = L"10100101" + std::wstring(1'000'000 - 8, L'0');
+    ASSERT_TRUE(waitUntil([&] { return program.text("Text3") == L"5"; }));
+    // A hang guard only: the window takes the text in milliseconds.
+    DWORD_PTR set = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(program.control("Text1"), WM_SETTEXT, 0,
+                                    reinterpret_cast<LPARAM>(sent.c_str()), SMTO_NORMAL,
+                                    HangGuardMs, &set))
+        << "error " << GetLastError();
+    EXPECT_TRUE(waitUntil([&] { return answeredLength(program.control("Text1")).has_value(); }))
+        << "the window answers";
+    EXPECT_EQ(answeredLength(program.control("Text1")), Form1Window::TextLimit);
+    EXPECT_EQ(program.text("Text1"), sent.substr(0, Form1Window::TextLimit));
+
+    const std::size_t calls = program.calls().size();
+    EXPECT_TRUE(waitUntil([&] { return program.calls().size() >= calls + 4; })) << "ticks go on";
+    program.press('E', VK_MENU);
+    EXPECT_TRUE(waitUntil([&] { return program.writes().size() == 1; }));
+    EXPECT_EQ(program.writes(), std::vector<std::string>{"out 888 165"});
+    EXPECT_EQ(program.exitCode(0), STILL_ACTIVE);
+}
+
+// Cut where it is cut, a character beyond 16 bits stays whole or goes.
+TEST(Window, TextSetFromOutsideIsCutBeforeACharacterItWouldSplit) {
+    ProgramWindow program(Started{});
+    const std::wstring sent = std::wstring(Form1Window::TextLimit - 1, L'1') + L"\U0001F600";
+    program.setText("Text1", sent);
+    EXPECT_EQ(program.text("Text1"), sent.substr(0, Form1Window::TextLimit - 1));
+    const std::wstring fits = std::wstring(Form1Window::TextLimit - 2, L'1') + L"\U0001F600";
+    program.setText("Text1", fits);
+    EXPECT_EQ(program.text("Text1"), fits);
+}
+
 TEST(Window, AltSWritesZeroAndEnds) {
     ProgramWindow program(Started{});
     program.press('S', VK_MENU);
@@ -408,8 +445,7 @@ struct Reported {
     std::wstring message;
     DWORD exitCode;
 };
-Reported reportAfterWriting(ProgramWindow& program) {
-    PostMessageW(program.control("Command1"), BM_CLICK, 0, 0); // the box holds a sent message
+Reported reportShown(ProgramWindow& program) {
     const HWND box = program.otherWindow();
     if (!box) {
         return {L"", L"", program.exitCode(0)};
@@ -420,6 +456,10 @@ Reported reportAfterWriting(ProgramWindow& program) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     reported.exitCode = program.exitCode();
     return reported;
+}
+Reported reportAfterWriting(ProgramWindow& program) {
+    PostMessageW(program.control("Command1"), BM_CLICK, 0, 0); // the box holds a sent message
+    return reportShown(program);
 }
 
 TEST(Window, WithoutIoDllReadsShowNothingAndAWriteIsReported) {
@@ -474,6 +514,37 @@ TEST(Window, AFailureThatIoDllReportsIsReported) {
     EXPECT_EQ(reported.exitCode, 1u);
     EXPECT_TRUE(program.writes().empty());
     EXPECT_EQ(program.text("Label5"), L"");
+}
+
+// An io.dll whose PortIn faults, at the first tick: the error report names the
+// file and the call, and the program ends with status 1 once it is read,
+// rather than vanishing.
+TEST(Window, AFaultInIoDllIsReportedWithItsFileAndCall) {
+    ProgramWindow program(Started{.ioDll = FAKE_IO_FAULT_DLL});
+    const Reported reported = reportShown(program);
+    EXPECT_EQ(reported.caption, L"Form1");
+    const std::string expected = "Cannot reach the parallel port: the port library " +
+                                 utf8(program.folder()) +
+                                 "\\io.dll crashed in its PortIn (access violation, code "
+                                 "0xC0000005 at address ";
+    EXPECT_EQ(utf8(reported.message).substr(0, expected.size()), expected)
+        << utf8(reported.message);
+    EXPECT_EQ(reported.exitCode, 1u);
+}
+
+// An io.dll whose PortIn never returns: the window freezes at the first tick,
+// and the report says that io.dll does not answer; then status 1.
+TEST(Window, AnIoDllThatDoesNotAnswerIsReported) {
+    ProgramWindow program(Started{.ioDll = FAKE_IO_HANG_DLL});
+    const Reported reported = reportShown(program);
+    EXPECT_EQ(reported.caption, L"Form1");
+    const std::string expected = "Cannot reach the parallel port: the port library " +
+                                 utf8(program.folder()) +
+                                 "\\io.dll does not answer: its PortIn has not returned "
+                                 "within 5 seconds: ";
+    EXPECT_EQ(utf8(reported.message).substr(0, expected.size()), expected)
+        << utf8(reported.message);
+    EXPECT_EQ(reported.exitCode, 1u);
 }
 
 namespace {

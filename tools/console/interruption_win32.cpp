@@ -3,13 +3,24 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 namespace console {
 
 namespace {
 
+// Set by the console events; the command sees it where it waits.
 HANDLE endRequested = nullptr;
+// Set once the command has ended, its reset written (~Interruption).
+HANDLE commandEnded = nullptr;
+// Whether an Interruption lives: only then does the handler take the events.
+std::atomic<bool> active{false};
+
+// Closing the console window, logoff and shutdown end the process as soon as
+// the handler returns, and at the latest after 5 s (the close), so it waits
+// for the command's end up to a little less than that.
+constexpr DWORD EndingMs = 4000;
 
 // Waits end on the system's timer tick, 15.6 ms unless a program asks for 1 ms
 // with winmm's timeBeginPeriod; winmm.dll is taken from the system folder at
@@ -31,13 +42,25 @@ TimePeriod timePeriodCall(const char* name) {
                : nullptr;
 }
 
+// Runs on a thread that the system starts for the event. Every event ends the
+// command at its next wait, after the write in hand, and --reset is written.
+// Logoff and shutdown reach a console program only while it has loaded no
+// user32.dll (which lptport imports nothing of), and a service never.
 BOOL WINAPI onConsoleControl(DWORD event) {
+    if (!active.load()) {
+        return FALSE; // as without a handler of ours
+    }
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
         SetEvent(endRequested);
-        return TRUE; // ends at the next wait, after the write in hand
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        SetEvent(endRequested);
+        WaitForSingleObject(commandEnded, EndingMs);
+        return TRUE;
     default:
         return FALSE;
     }
@@ -45,19 +68,30 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 
 } // namespace
 
+// The handler is set once and stays: while it runs, the system holds the lock
+// that SetConsoleCtrlHandler takes, and a destructor that removed it would
+// wait for the handler that waits for the destructor.
 Interruption::Interruption() {
-    endRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    static const bool handlerSet = [] {
+        endRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        commandEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return SetConsoleCtrlHandler(onConsoleControl, TRUE) != FALSE;
+    }();
+    (void)handlerSet;
+    ResetEvent(endRequested);
+    ResetEvent(commandEnded);
+    active.store(true);
     if (const TimePeriod begin = timePeriodCall("timeBeginPeriod")) {
         begin(1);
     }
 }
 
 Interruption::~Interruption() {
-    SetConsoleCtrlHandler(onConsoleControl, FALSE);
     if (const TimePeriod end = timePeriodCall("timeEndPeriod")) {
         end(1);
     }
+    active.store(false);
+    SetEvent(commandEnded);
 }
 
 bool Interruption::sleepUntil(std::chrono::steady_clock::time_point due) {
