@@ -151,13 +151,11 @@ TEST_P(ClosedStream, NeverMakesThePortFileTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ClosedStream,
-    testing::Values(
-        ClosedCase{"data_stdout", lptport("data", {"data"}), ">&-", 0},
-        ClosedCase{"read_both", lptport("read", {"read"}), ">&- 2>&-", 0},
-        // Its timeout is told on stderr after the port's file was opened.
-        ClosedCase{"wait_stderr",
-                   lptport("wait", {"wait", "error", "low", "--timeout", "0"}),
-                   "2>&-",
-                   124},
-        ClosedCase{"lptsim_stdout", lptsim("registers", {}), ">&-", 0},
-        ClosedCase{"lptsim_all", lptsim("registers", {}), "<&- >&- 2>&-", 0}));
+    testing::Values(ClosedCase{"data_stdout", lptport("data", {"data"}), ">&-", 0},
+                    ClosedCase{"read_both", lptport("read", {"read"}), ">&- 2>&-", 0},
+                    // Its timeout is told on stderr after the port's file was opened.
+                    ClosedCase{"wait_stderr",
+                               lptport("wait", {"wait", "error", "low", "--timeout", "0"}), "2>&-",
+                               124},
+                    ClosedCase{"lptsim_stdout", lptsim("registers", {}), ">&-", 0},
+                    ClosedCase{"lptsim_all", lptsim("registers", {}), "<&- >&- 2>&-", 0}));
