@@ -4,6 +4,7 @@
 // answers as a free port does: the back end, linked in, calls it instead of
 // the C library's.
 #include "io/ppdev/ppdev_access.h"
+#include "tests/unit/closed_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -99,53 +100,27 @@ TEST(PpdevDescriptors, DeviceIsKeptOffClosedStandardStreams) {
     struct stat info {};
     ASSERT_EQ(stat(tree.device().c_str(), &info), 0);
     deviceInode = info.st_ino;
-    int report[2];
-    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-    ASSERT_GT(report[1], 2);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        close(report[0]);
-        close(STDIN_FILENO);
-        close(STDOUT_FILENO);
-        close(STDERR_FILENO);
-        std::string said;
-        try {
-            lptio::PpdevAccess access(tree.root());
-            access.write(0x378, 0xA5);
-            if (access.read(0x379) != 0x78) {
-                said += "the status read did not reach the device\n";
-            }
-            const int fd = deviceFd;
-            if (fd <= 2) {
-                said += "the device is kept as descriptor " + std::to_string(fd) + "\n";
-            } else if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC)) {
-                said += "the device's descriptor is not close-on-exec\n";
-            }
-            for (int stream = 0; stream <= 2; ++stream) {
-                if (fcntl(stream, F_GETFD) != -1) {
-                    said += "descriptor " + std::to_string(stream) + " is taken\n";
-                }
-                (void)!write(stream, "10100101 165\n", 13); // what the program prints
-            }
-        } catch (const std::exception& error) {
-            said += error.what();
+    const std::string said = fixture::inChildWithoutStandardStreams([&] {
+        std::string wrong;
+        lptio::PpdevAccess access(tree.root());
+        access.write(0x378, 0xA5);
+        if (access.read(0x379) != 0x78) {
+            wrong += "the status read did not reach the device\n";
         }
-        _exit(write(report[1], said.data(), said.size()) == ssize_t(said.size()) && said.empty()
-                  ? 0
-                  : 1);
-    }
-    close(report[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, std::size_t(got));
-    }
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << ": " << said;
+        const int fd = deviceFd;
+        if (fd <= 2) {
+            wrong += "the device is kept as descriptor " + std::to_string(fd) + "\n";
+        } else if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC)) {
+            wrong += "the device's descriptor is not close-on-exec\n";
+        }
+        for (int stream = 0; stream <= 2; ++stream) {
+            if (fcntl(stream, F_GETFD) != -1) {
+                wrong += "descriptor " + std::to_string(stream) + " is taken\n";
+            }
+        }
+        return wrong;
+    });
+    EXPECT_EQ(said, "");
     EXPECT_EQ(std::filesystem::file_size(tree.device()), 0u) << "text was written to the device";
     deviceInode = 0;
 }

@@ -9,6 +9,9 @@
 #include "tests/hang_guard.h"
 #include "tests/unit/caught_failure.h"
 #include "tests/unit/port_fixture.h"
+#if !defined(_WIN32)
+#include "tests/unit/closed_streams.h"
+#endif
 #include "text/printable_text.h"
 
 #include <gtest/gtest.h>
@@ -752,54 +755,26 @@ std::vector<int> inChildProcesses(int count, const std::function<int(int)>& body
 // port keeps its file off their numbers, so what the program then prints
 // there goes nowhere, never into the port.
 TEST_F(VirtualPortTest, KeepsItsFileOffClosedStandardStreams) {
-    int report[2];
-    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-    ASSERT_GT(report[1], 2);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        close(report[0]);
-        const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
-        std::vector<bool> before(1024);
+    const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+    std::vector<bool> before(1024);
+    for (int fd = 0; fd < int(before.size()); ++fd) {
+        before[std::size_t(fd)] = fd > 2 && isOpen(fd);
+    }
+    const std::string said = fixture::inChildWithoutStandardStreams([&] {
+        std::string wrong;
+        VirtualPort port; // makes the file, then opens it
+        port.setData(0xA5);
+        port.readStatus();
         for (int fd = 0; fd < int(before.size()); ++fd) {
-            before[std::size_t(fd)] = fd > 2 && isOpen(fd);
-        }
-        close(STDIN_FILENO);
-        close(STDOUT_FILENO);
-        close(STDERR_FILENO);
-        std::string said;
-        try {
-            VirtualPort port; // makes the file, then opens it
-            port.setData(0xA5);
-            port.readStatus();
-            for (int fd = 0; fd < int(before.size()); ++fd) {
-                if (isOpen(fd) && !before[std::size_t(fd)] &&
-                    (fd <= 2 || !(fcntl(fd, F_GETFD) & FD_CLOEXEC))) {
-                    said += "the port keeps descriptor " + std::to_string(fd) +
-                            (fd <= 2 ? "\n" : ", not close-on-exec\n");
-                }
+            if (isOpen(fd) && !before[std::size_t(fd)] &&
+                (fd <= 2 || !(fcntl(fd, F_GETFD) & FD_CLOEXEC))) {
+                wrong += "the port keeps descriptor " + std::to_string(fd) +
+                         (fd <= 2 ? "\n" : ", not close-on-exec\n");
             }
-            for (int fd = 0; fd <= 2; ++fd) { // what the program prints
-                (void)!write(fd, "10100101 165\n", 13);
-            }
-        } catch (const PortAccessError& error) {
-            said += error.what();
         }
-        _exit(write(report[1], said.data(), said.size()) == ssize_t(said.size()) && said.empty()
-                  ? 0
-                  : 1);
-    }
-    close(report[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, std::size_t(got));
-    }
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << ": " << said;
+        return wrong;
+    });
+    EXPECT_EQ(said, "");
     const std::optional<CaughtFailure> failure = failureOf<PortAccessError>([&] {
         VirtualPort port;
         EXPECT_EQ(int(port.data()), 0xA5);

@@ -258,9 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{L"read --virtual", 0, L"01111000 120", LPTPORT_EXE},
                     Case{L"write 1 --every 5 --virtual", 2,
                          L"lptport: '5' no es una duraci\u00F3n: da un n\u00FAmero y su unidad, "
-                         L"como 100ms, 30s o 1m\nPrueba 'lptport --help'.",
+                         L"como 100ms, 30s o 1m, hasta una semana (10080m)\nPrueba 'lptport "
+                         L"--help'.",
                          LPTPORT_EXE},
-                    Case{L"wait busy low --timeout 0 --virtual", 1,
+                    Case{L"wait busy low --timeout 0 --virtual", 124,
                          L"lptport: la patilla 11 (busy) no pas\u00F3 a low antes de agotarse el "
                          L"tiempo",
                          LPTPORT_EXE}));
@@ -297,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lptport, ConsoleEnding,
     testing::Values(Ending{L"write 0x81 0x42 --every 5ms --repeat forever --virtual", -1},
                     Ending{L"write 0x81 0x42 --every 5ms --repeat forever --reset --virtual", 0},
-                    Ending{L"pulse 0x42 --for 1m --virtual", 0x42}));
+                    // A pulse puts back what the lines had: 0 on a fresh port.
+                    Ending{L"pulse 0x42 --for 1m --virtual", 0}));
 
 namespace {
 
