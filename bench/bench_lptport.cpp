@@ -3,11 +3,15 @@
 // "KEY VALUE" lines:
 //   bench_lptport spawn ROUNDS COMMAND... [-- COMMAND...]...
 //       each command run ROUNDS times in turn: median and mean wall time, µs
-//   bench_lptport schedule LOG          the due-time deviations of a timing_port log,
-//                                       written every INTERVAL_US (argument 3)
+//   bench_lptport schedule LOG INTERVAL_US
+//                                       a timing_port log of writes spaced INTERVAL_US:
+//                                       each one's lateness against the due time that
+//                                       lptport's own pace gave it, the closest two, and
+//                                       how often the pace started again after a late one
 //   bench_lptport pulse LOG HOLD_US     how long each pulse of a log was held, over HOLD_US
 //   bench_lptport direct LIBRARY COUNT  COUNT PortOut calls through dlopen: writes per second
 #include "io/port_io.h"
+#include "tools/lptport/lptport_core.h"
 
 #include <dlfcn.h>
 #include <spawn.h>
@@ -113,16 +117,29 @@ int schedule(const char* path, double intervalUs) {
         std::fprintf(stderr, "bench_lptport: %s holds no writes\n", path);
         return 1;
     }
+    using Clock = std::chrono::steady_clock;
+    const auto at = [&](std::size_t n) {
+        return Clock::time_point(std::chrono::nanoseconds(writes[n].first));
+    };
+    const std::chrono::nanoseconds interval(static_cast<long long>(intervalUs * 1000));
+    lptport::Pace pace(interval);
+    pace.start(at(0));
     std::vector<double> deviations;
-    for (std::size_t n = 0; n < writes.size(); ++n) {
-        const double due = double(writes[0].first) + double(n) * intervalUs * 1000;
-        deviations.push_back((double(writes[n].first) - due) / 1000);
+    double closestUs = 1e18;
+    unsigned restarts = 0;
+    for (std::size_t n = 1; n < writes.size(); ++n) {
+        const Clock::time_point due = pace.next();
+        deviations.push_back(double((at(n) - due).count()) / 1000);
+        closestUs = std::min(closestUs, double((at(n) - at(n - 1)).count()) / 1000);
+        pace.made(at(n));
+        restarts += pace.next() != due + interval ? 1 : 0;
     }
     const double spanS = double(writes.back().first - writes[0].first) / 1e9;
     std::printf("schedule_writes %zu\nschedule_span_s %.3f\nschedule_mean_deviation_us %.1f\n"
-                "schedule_p99_deviation_us %.1f\nschedule_max_deviation_us %.1f\n",
+                "schedule_p99_deviation_us %.1f\nschedule_max_deviation_us %.1f\n"
+                "schedule_closest_us %.1f\nschedule_restarts %u\n",
                 writes.size(), spanS, mean(deviations), percentile(deviations, 0.99),
-                percentile(deviations, 1.0));
+                percentile(deviations, 1.0), closestUs, restarts);
     return 0;
 }
 

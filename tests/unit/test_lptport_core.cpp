@@ -110,8 +110,8 @@ TEST(Lptport, KeepsThePaceOfSpacedWrites) {
     Pace pace(100ms);
     pace.start(start);
     Clock::time_point madeAt = start;
-    for (int n = 1; n <= 36000; ++n) { // an hour, each write woken 300 us late
-        madeAt = pace.next() + 300us;
+    for (int n = 1; n <= 36000; ++n) { // an hour, each write woken 1.5 ms late
+        madeAt = pace.next() + 1500us;
         EXPECT_FALSE(pace.made(madeAt));
     }
     EXPECT_EQ(pace.next(), start + 3600s + 100ms);
@@ -138,10 +138,12 @@ TEST(Lptport, KeepsThePaceOfSpacedWrites) {
     // Within the slack the grid holds: no drift from the timer's lateness.
     Pace slight(100ms);
     slight.start(start);
-    EXPECT_EQ(slight.slack(), 1ms);
-    EXPECT_FALSE(slight.made(start + 101ms));
+    EXPECT_EQ(slight.slack(), 2ms);
+    EXPECT_FALSE(slight.made(start + 102ms));
     EXPECT_EQ(slight.next(), start + 200ms);
-    EXPECT_EQ(Pace(5ms).slack(), 500us);
+    EXPECT_FALSE(slight.made(start + 202001us)); // past it: from this one on
+    EXPECT_EQ(slight.next(), start + 302001us);
+    EXPECT_EQ(Pace(1ms).slack(), 500us);
 
     Pace asFastAsItGoes(0ns);
     asFastAsItGoes.start(start);

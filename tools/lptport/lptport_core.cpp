@@ -170,7 +170,7 @@ std::string isoTime(std::chrono::system_clock::time_point when) {
 }
 
 Duration Pace::slack() const {
-    return std::min<Duration>(interval_ / 10, std::chrono::milliseconds(1));
+    return std::min<Duration>(interval_ / 2, std::chrono::milliseconds(2));
 }
 
 bool Pace::made(Clock::time_point madeAt) {

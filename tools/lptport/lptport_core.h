@@ -58,8 +58,9 @@ public:
     // made when the one after it would already have been due.
     bool made(Clock::time_point madeAt);
 
-    // How far behind its time a write may be and still keep the pace's grid: a
-    // tenth of the interval, and 1 ms at most.
+    // How far behind its time a write may be and still keep the pace's grid:
+    // the timer's and the scheduler's lateness, 2 ms at most and half the
+    // interval for one under 4 ms. Later than that, the pace starts again.
     Duration slack() const;
 
 private:
