@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lptio {
@@ -45,6 +46,12 @@ std::string readSmallFile(const std::string& path, std::size_t limit) {
     if (text.size() > limit) {
         text.resize(limit);
     }
+    return text;
+}
+
+std::string firstLineOf(const std::string& path) {
+    std::string text = readSmallFile(path);
+    text.erase(std::min(text.find('\n'), text.size()));
     return text;
 }
 

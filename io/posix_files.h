@@ -23,4 +23,7 @@ int openAboveStandardStreams(const std::string& path, int flags, mode_t mode = 0
 // empty when it cannot be read. Outside text, raw.
 std::string readSmallFile(const std::string& path, std::size_t limit = 65536);
 
+// The first line of such a file, without its newline.
+std::string firstLineOf(const std::string& path);
+
 } // namespace lptio

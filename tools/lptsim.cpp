@@ -104,7 +104,7 @@ void watch(const std::string& path) {
     std::string failure;
     // Twenty milliseconds between looks: a lamp as quick as the eye.
     const auto look = std::chrono::milliseconds(20);
-    while (interruption.sleepUntil(std::chrono::steady_clock::now() + look)) {
+    do {
         try {
             if (!port) {
                 port = std::make_unique<lptio::VirtualPort>(path);
@@ -128,7 +128,7 @@ void watch(const std::string& path) {
                 shown = -1;
             }
         }
-    }
+    } while (interruption.sleepUntil(std::chrono::steady_clock::now() + look));
     if (terminal) {
         console::print("\n");
     }

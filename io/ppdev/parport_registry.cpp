@@ -36,13 +36,6 @@ std::optional<int> portNumberOf(std::string_view entry) {
     return number ? std::optional<int>(int(*number)) : std::nullopt;
 }
 
-// The first line of a small file of the kernel's, without its newline.
-std::string firstLineOf(const std::filesystem::path& file) {
-    std::string text = readSmallFile(file);
-    text.erase(std::min(text.find('\n'), text.size()));
-    return text;
-}
-
 // The first word of a small file of the kernel's, as the kernel writes one per line.
 std::string firstWordOf(const std::filesystem::path& file) {
     const std::string text = readSmallFile(file);

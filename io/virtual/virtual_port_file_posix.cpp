@@ -145,12 +145,6 @@ void createFresh(const std::string& path, std::span<const std::byte> fresh) {
     }
 }
 
-std::string firstLineOf(const std::string& path) {
-    std::string text = readSmallFile(path);
-    text.erase(std::min(text.find('\n'), text.size()));
-    return text;
-}
-
 // The whole of a process's name, which may hold a newline of its own (or start
 // with one), less the one the system adds. Outside text, raw.
 std::string processName(const std::string& root) {

@@ -12,31 +12,27 @@ bool allOf(std::string_view text, std::string_view characters) {
     return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
 }
 
-unsigned digitValue(char c) {
-    return c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+// The value of digits already checked to be of base.
+unsigned valueOf(std::string_view digits, unsigned base) {
+    unsigned value = 0;
+    for (const char c : digits) {
+        value = value * base + (c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10));
+    }
+    return value;
 }
 
 } // namespace
 
 std::optional<std::uint8_t> parseByte(std::string_view text) {
-    unsigned value = 0;
     if (text.size() == 8 && allOf(text, "01")) {
-        for (const char c : text) {
-            value = value * 2 + digitValue(c);
-        }
-        return std::uint8_t(value);
+        return std::uint8_t(valueOf(text, 2));
     }
     if ((text.starts_with("0x") || text.starts_with("0X")) && text.size() <= 4 &&
         allOf(text.substr(2), "0123456789abcdefABCDEF")) {
-        for (const char c : text.substr(2)) {
-            value = value * 16 + digitValue(c);
-        }
-        return std::uint8_t(value);
+        return std::uint8_t(valueOf(text.substr(2), 16));
     }
     if (text.size() <= 3 && allOf(text, "0123456789") && (text == "0" || text[0] != '0')) {
-        for (const char c : text) {
-            value = value * 10 + digitValue(c);
-        }
+        const unsigned value = valueOf(text, 10);
         return value <= 255 ? std::optional<std::uint8_t>(std::uint8_t(value)) : std::nullopt;
     }
     return std::nullopt;

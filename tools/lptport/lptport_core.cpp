@@ -77,14 +77,14 @@ constexpr unsigned AnyCommand = ~0u;
 enum class Option { Help, Version, Virtual, Reset, Watch, All, Time, Every, Timeout, For, Repeat };
 
 // Every option of the command line, once.
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     Option option;
     bool takesValue;
     unsigned commands;
 };
 
-constexpr std::array<OptionSpec, 12> OptionTable{{
+constexpr std::array<OptionRow, 12> OptionTable{{
     {"--help", Option::Help, false, AnyCommand},
     {"-h", Option::Help, false, AnyCommand},
     {"--version", Option::Version, false, AnyCommand},
@@ -99,10 +99,10 @@ constexpr std::array<OptionSpec, 12> OptionTable{{
     {"--repeat", Option::Repeat, true, With({Command::Write})},
 }};
 
-const OptionSpec* optionNamed(std::string_view name) {
-    for (const OptionSpec& spec : OptionTable) {
-        if (spec.name == name) {
-            return &spec;
+const OptionRow* optionNamed(std::string_view name) {
+    for (const OptionRow& row : OptionTable) {
+        if (row.name == name) {
+            return &row;
         }
     }
     return nullptr;
@@ -189,7 +189,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     Options options;
     std::optional<Command> command;
     std::vector<std::string> operands;
-    std::vector<const OptionSpec*> given;
+    std::vector<const OptionRow*> given;
     for (std::size_t next = 0; next < arguments.size();) {
         const std::string& word = arguments[next++];
         if (!word.starts_with("-") || word.size() < 2) {
@@ -205,29 +205,29 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         }
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec* spec = optionNamed(name);
-        if (!spec) {
+        const OptionRow* row = optionNamed(name);
+        if (!row) {
             throw UsageError(translate("unknown option '%1'", shownWord(name)));
         }
-        for (const OptionSpec* before : given) {
-            if (before->option == spec->option) {
+        for (const OptionRow* before : given) {
+            if (before->option == row->option) {
                 throw UsageError(translate("%1 is given twice: give it once", shownWord(name)));
             }
         }
-        given.push_back(spec);
+        given.push_back(row);
         std::optional<std::string> value;
         if (equals != std::string::npos) {
-            if (!spec->takesValue) {
-                throw UsageError(translate("%1 takes no value", spec->name));
+            if (!row->takesValue) {
+                throw UsageError(translate("%1 takes no value", row->name));
             }
             value = word.substr(equals + 1);
-        } else if (spec->takesValue) {
+        } else if (row->takesValue) {
             if (next >= arguments.size()) {
-                throw UsageError(translate("%1 needs a value", spec->name));
+                throw UsageError(translate("%1 needs a value", row->name));
             }
             value = arguments[next++];
         }
-        switch (spec->option) {
+        switch (row->option) {
         case Option::Help:
         case Option::Version:
             break;
@@ -264,7 +264,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
     const auto wasGiven = [&](Option option) {
         return std::any_of(given.begin(), given.end(),
-                           [&](const OptionSpec* spec) { return spec->option == option; });
+                           [&](const OptionRow* row) { return row->option == option; });
     };
     // Help and version win over anything else on the line.
     if (wasGiven(Option::Help)) {
@@ -280,9 +280,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
     options.command = *command;
     const std::string name(nameOf(*command));
-    for (const OptionSpec* spec : given) {
-        if ((spec->commands & (1u << unsigned(*command))) == 0) {
-            throw UsageError(translate("%1 does not go with %2", spec->name, name));
+    for (const OptionRow* row : given) {
+        if ((row->commands & (1u << unsigned(*command))) == 0) {
+            throw UsageError(translate("%1 does not go with %2", row->name, name));
         }
     }
     if (*command == Command::Read && !options.watch && (options.everyGiven || options.all)) {
