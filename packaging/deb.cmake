@@ -81,8 +81,9 @@ set(CPACK_DEBIAN_DEBUGINFO_PACKAGE OFF)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${LPTPANEL_LIBRARY_DIR})
 # Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's platform plugins, and
-# its SVG icon engine, without which the theme's scalable icon does not load.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# its SVG icon engine, without which the theme's scalable icon does not load; and
+# python3 for the Python module lptport.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, python3")
 # Debian's default desktop is Wayland; Qt reaches it with this plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # CPack adds ldconfig to postinst and postrm for any library below /usr/lib; the

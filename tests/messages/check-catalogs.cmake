@@ -30,11 +30,12 @@ endforeach()
 
 # A file that calls translate() but is not listed would keep its messages out of
 # the template, so the checks above could not see them.
-foreach(folder IN ITEMS app behaviour form io panels port qt_desktop text tools)
+foreach(folder IN ITEMS app behaviour form io panels port python qt_desktop text tools)
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp
-                                                     ${SOURCE_DIR}/${folder}/*.h)
+                                                     ${SOURCE_DIR}/${folder}/*.h
+                                                     ${SOURCE_DIR}/${folder}/*.py)
     foreach(source IN LISTS sources)
-        if(source STREQUAL "text/translate.h")
+        if(source STREQUAL "text/translate.h" OR source STREQUAL "python/lptport/_messages.py")
             continue()
         endif()
         file(STRINGS ${SOURCE_DIR}/${source} calls REGEX "(^|[^.>A-Za-z_])translate\\(")

@@ -58,12 +58,16 @@ installed_checks() { # deb
         echo "$reads" >"$runtime/reads"
         lptsim >"$runtime/registers"
         lptport write 0xA5 --virtual && lptport data --virtual >"$runtime/lptport"
+        (cd / && /usr/bin/python3 -c 'import lptport; print(lptport.Port(virtual=True).library_file)') \
+            >"$runtime/python" 2>&1 || true
     )
     reads=$(cat "$runtime/reads")
     check "the installed program polls the virtual port ($reads status reads)" test "$reads" -ge 3
     check "starting it wrote nothing to the data lines" grep -q '^data       0 ' "$runtime/registers"
     check "the installed lptport writes the virtual port and reads it back" \
         grep -qx '10100101 165' "$runtime/lptport"
+    check "the installed Python module finds the installed virtual port's library" \
+        sh -c 'grep -qx /usr/lib/lptpanel/virtual/libio.so "$1" || { cat "$1" >&2; exit 1; }' - "$runtime/python"
 
     # The real port's library is found beside the executable, whatever the machine has.
     loads_libio() { grep -qE 'calling init: /usr/(bin/\.\./)?lib/lptpanel/libio\.so$' "$runtime/loader.log"; }
