@@ -270,7 +270,7 @@ class Library:
         reason = self._entry.last_reason() if self._entry.last_reason else None
         return PortError(
             shown_text(message),
-            reason.decode("ascii", "replace") if reason else "port-reported",
+            shown_text(reason, 100) if reason else "port-reported",
         )
 
     def _call(self, call: Callable[[], int]) -> int:

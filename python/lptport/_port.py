@@ -104,8 +104,8 @@ def _is_set(text: Optional[str]) -> bool:
 def parport_base(number: int, table: str = PARPORT_TABLE) -> Optional[int]:
     """The base address the kernel gives parallel port number, or None."""
     try:
-        with open(os.path.join(table, f"parport{number}", "base-addr"), encoding="ascii") as file:
-            return int(file.read().split()[0])
+        with open(os.path.join(table, f"parport{number}", "base-addr"), "rb") as file:
+            return int(file.read().split()[0])  # "888\t1912": the base, then the ECP base
     except (OSError, ValueError, IndexError):
         return None
 

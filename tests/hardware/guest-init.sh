@@ -103,6 +103,20 @@ lptport_checks() {
 }
 # ---- end of lptport's block
 
+# ---- the Python module on the emulated port, as a member of group lp, when the
+# guest has an interpreter.
+python_checks() {
+    [ -x /opt/lptpanel/python/python3 ] || return 0
+    su member -c "/opt/lptpanel/python/python3 -S -E /opt/lptpanel/python/guest_python_checks.py \
+        /opt/lptpanel/lib/python3/dist-packages $(cat /opt/lptpanel/python/rounds)"
+    status=$?
+    [ "$status" -eq 0 ] || echo "not ok - python: the checks end with status $status"
+    value=$(dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+    if [ "$value" = 165 ]; then echo "ok - python: the byte is on the data register"; else
+        echo "not ok - python: the byte is on the data register: $value, wanted 165"; fi
+}
+# ---- end of the Python block
+
 case "$scenario" in
 port)
     load_drivers
@@ -143,6 +157,7 @@ port)
     checks data-is 0x66
 
     lptport_checks
+    python_checks
 
     if [ -x /opt/lptpanel/bin/bench_port_calls ]; then
         # Raw and library in turns, each in a process of its own: the library

@@ -48,7 +48,43 @@ if [ -n "${LPTPANEL_GUEST_LPTPORT:-}" ]; then
     fi
 fi
 # ---- end of lptport's block
-for binary in "$root"/opt/lptpanel/bin/* "$root/opt/lptpanel/lib/lptpanel/libio.so"; do
+# ---- the Python module, with an interpreter and the standard modules it imports
+# (found by importing it on the host), when LPTPANEL_GUEST_PYTHON names the
+# interpreter and LPTPANEL_GUEST_PYTHON_MODULE the module's folder.
+python_binaries=()
+if [ -n "${LPTPANEL_GUEST_PYTHON:-}" ]; then
+    python_root=$root/opt/lptpanel/python
+    mkdir -p "$python_root" "$root/opt/lptpanel/lib/python3/dist-packages"
+    cp -r "$LPTPANEL_GUEST_PYTHON_MODULE/lptport" "$root/opt/lptpanel/lib/python3/dist-packages/"
+    cp "$here/guest_python_checks.py" "$python_root/"
+    echo "${LPTPANEL_PYTHON_BENCH_ROUNDS:-20}" >"$python_root/rounds"
+    # At its own path, where it finds its standard modules.
+    interpreter=$(readlink -f "$LPTPANEL_GUEST_PYTHON")
+    mkdir -p "$root$(dirname "$interpreter")"
+    cp "$interpreter" "$root$interpreter"
+    ln -s "$interpreter" "$python_root/python3"
+    python_binaries+=("$root$interpreter")
+    "$interpreter" -S -E -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import lptport, lptport.parallel, statistics
+for module in list(sys.modules.values()):
+    file = getattr(module, "__file__", None)
+    if file:
+        print(file)
+print(sys.prefix + "/lib/python%d.%d/os.py" % sys.version_info[:2])
+' "$LPTPANEL_GUEST_PYTHON_MODULE" | grep -v "^$LPTPANEL_GUEST_PYTHON_MODULE" | sort -u |
+        while read -r file; do
+            mkdir -p "$root$(dirname "$file")"
+            cp -L "$file" "$root$file"
+            case $file in *.so) echo "$root$file" ;; esac
+        done >"$work/python-extensions"
+    mapfile -t extensions <"$work/python-extensions"
+    python_binaries+=("${extensions[@]}")
+fi
+# ---- end of the Python block
+for binary in "$root"/opt/lptpanel/bin/* "$root/opt/lptpanel/lib/lptpanel/libio.so" \
+    "${python_binaries[@]}"; do
     for library in $(ldd "$binary" | grep -o '/[^ ]*' | grep -v "^$root"); do
         mkdir -p "$root$(dirname "$library")"
         cp -L "$library" "$root$library"
