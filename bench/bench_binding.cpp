@@ -36,6 +36,18 @@ void DirectPortInChecked(benchmark::State& state) {
     dlclose(library);
 }
 
+// The baseline of the Python module's data = x: PortOut called straight from C.
+void DirectPortOut(benchmark::State& state) {
+    void* library = dlopen(VIRTUAL_LIBRARY_PATH, RTLD_NOW);
+    auto* portOut =
+        reinterpret_cast<void (*)(std::uint16_t, std::uint8_t)>(dlsym(library, "PortOut"));
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        portOut(0x378, value++);
+    }
+    dlclose(library);
+}
+
 void BindingPortIn(benchmark::State& state) {
     port::PortLibrary library(VIRTUAL_LIBRARY_PATH);
     library.PortIn(0x379); // resolves the entry point: not what is measured
@@ -49,6 +61,7 @@ void BindingPortIn(benchmark::State& state) {
 BENCHMARK(DirectPortIn);
 BENCHMARK(DirectPortInChecked);
 BENCHMARK(BindingPortIn);
+BENCHMARK(DirectPortOut);
 
 int main(int argc, char** argv) {
     useFreshRuntimeDirectory();
