@@ -101,10 +101,11 @@ def _is_set(text: Optional[str]) -> bool:
     return (text or "").strip().lower() in ("1", "yes", "true", "on")
 
 
-def parport_base(number: int, table: str = PARPORT_TABLE) -> Optional[int]:
+def parport_base(number: int, table: Optional[str] = None) -> Optional[int]:
     """The base address the kernel gives parallel port number, or None."""
     try:
-        with open(os.path.join(table, f"parport{number}", "base-addr"), "rb") as file:
+        folder = os.path.join(table or PARPORT_TABLE, f"parport{number}")
+        with open(os.path.join(folder, "base-addr"), "rb") as file:
             return int(file.read().split()[0])  # "888\t1912": the base, then the ECP base
     except (OSError, ValueError, IndexError):
         return None

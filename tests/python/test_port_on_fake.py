@@ -2,6 +2,7 @@
 """Port and Parallel against the recording fake library: what reaches the port."""
 
 import errno
+import os
 import threading
 
 import pytest
@@ -21,6 +22,18 @@ def test_opening_reads_the_status_once_so_that_a_port_that_fails_says_so_there(f
         lptport.Port(library=FAKE)
     assert (str(caught.value), caught.value.reason, caught.value.errno) == (
         "No parallel port: the kernel found none", "no-port", errno.ENODEV)
+
+
+def test_a_port_by_number_is_at_the_base_the_kernel_gives_it(fake, tmp_path, monkeypatch):
+    os.makedirs(tmp_path / "parport1")
+    (tmp_path / "parport1" / "base-addr").write_text("632\t1656\n")
+    monkeypatch.setattr(lptport._port, "PARPORT_TABLE", str(tmp_path))
+    port = lptport.Port(1, library=FAKE)
+    port.data = 1
+    assert (port.address, fake.calls()) == (632, [("i", 633, 0), ("o", 632, 1)])
+    with pytest.raises(lptport.PortError) as caught:
+        lptport.Port(2, library=FAKE)
+    assert caught.value.reason == "no-port" and "parallel port 2: there is no such port" in str(caught.value)
 
 
 def test_registers_are_read_and_written_at_their_addresses(fake, fake_port):
