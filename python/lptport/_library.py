@@ -29,7 +29,7 @@ import struct
 import sys
 import threading
 from dataclasses import dataclass
-from typing import Callable, Mapping, Optional, Sequence
+from typing import Callable, Mapping, Optional, Sequence, TypeVar
 
 from lptport._errors import PortError
 from lptport._messages import catalog, shown_text, translate
@@ -51,16 +51,17 @@ def module_prefix(package_folder: str) -> str | None:
     such as a source tree.
     """
     parts = package_folder.rstrip("/").split("/")
-    if len(parts) >= 5 and re.fullmatch(r"(site|dist)-packages", parts[-2]) and re.fullmatch(
-        r"python3(\.[0-9]+)?", parts[-3]
-    ) and parts[-4] in ("lib", "lib64"):
+    if (
+        len(parts) >= 5
+        and re.fullmatch(r"(site|dist)-packages", parts[-2])
+        and re.fullmatch(r"python3(\.[0-9]+)?", parts[-3])
+        and parts[-4] in ("lib", "lib64")
+    ):
         return "/".join(parts[:-4]) or "/"
     return None
 
 
-def posix_folders(
-    ld_library_path: str, package_folder: str, interpreter_file: str
-) -> list[str]:
+def posix_folders(ld_library_path: str, package_folder: str, interpreter_file: str) -> list[str]:
     """The folders that hold the real port's library, in the order searched."""
     folders: list[str] = []
     if (prefix := module_prefix(package_folder)) is not None:
@@ -207,6 +208,9 @@ def _load_failure(path: str, error: OSError) -> PortError:
     )
 
 
+_Result = TypeVar("_Result")
+
+
 @dataclass
 class _EntryPoints:
     port_out: Callable[[int, int], None]
@@ -273,7 +277,7 @@ class Library:
             shown_text(reason, 100) if reason else "port-reported",
         )
 
-    def _call(self, call: Callable[[], int]) -> int:
+    def _call(self, call: Callable[[], _Result]) -> _Result:
         with self._lock:
             try:
                 value = call()
@@ -310,7 +314,10 @@ class Library:
         self._cdecl_checked = True
 
     def write(self, address: int, value: int) -> None:
-        self._call(lambda: self._entry.port_out(address, value) or 0)
+        def port_out() -> None:
+            self._entry.port_out(address, value)
+
+        self._call(port_out)
 
     def read(self, address: int) -> int:
         return self._call(lambda: self._entry.port_in(address))
@@ -318,7 +325,10 @@ class Library:
 
 # Messages before any library is loaded come from the installation of the
 # module, or else of the interpreter.
-for _prefix in (module_prefix(_PACKAGE_FOLDER), os.path.dirname(os.path.dirname(os.path.realpath(sys.executable or "")))):
+for _prefix in (
+    module_prefix(_PACKAGE_FOLDER),
+    os.path.dirname(os.path.dirname(os.path.realpath(sys.executable or ""))),
+):
     if _prefix and not WINDOWS:
         catalog.also(_prefix)
 

@@ -53,7 +53,8 @@ def locale_language(environment: _Environment) -> str | None:
 def _windows_display_language() -> str:
     import ctypes
 
-    primary = ctypes.windll.kernel32.GetUserDefaultUILanguage() & 0x3FF
+    kernel32 = ctypes.windll.kernel32  # type: ignore[attr-defined]
+    primary = kernel32.GetUserDefaultUILanguage() & 0x3FF
     return {0x0A: SPANISH, 0x09: ENGLISH}.get(primary, SPANISH)
 
 

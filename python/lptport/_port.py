@@ -51,7 +51,11 @@ def byte_value(value: Value) -> int:
         if text[:2] in ("0x", "0X") and 3 <= len(text) <= 4:
             if set(text[2:]) <= set("0123456789abcdefABCDEF"):
                 return int(text[2:], 16)
-        if 1 <= len(text) <= 3 and set(text) <= set("0123456789") and (text == "0" or text[0] != "0"):
+        if (
+            1 <= len(text) <= 3
+            and set(text) <= set("0123456789")
+            and (text == "0" or text[0] != "0")
+        ):
             if int(text) <= 255:
                 return int(text)
         shown = text
@@ -218,7 +222,8 @@ class Port:
 
     @property
     def status(self) -> int:
-        """The status register as read: bits 3-7 are ERROR, SELECT, PAPER-OUT, ACK, BUSY inverted."""
+        """The status register as read: bits 3-7 are ERROR, SELECT, PAPER-OUT, ACK and BUSY
+        inverted."""
         return self._read(STATUS)
 
     @property
@@ -296,15 +301,19 @@ class Port:
         chosen = line_named(line)
         if until not in ("high", "low", "change"):
             raise ValueError(
-                translate("until=%1 is none of 'high', 'low' and 'change'", shown_text(repr(until), 100))
+                translate(
+                    "until=%1 is none of 'high', 'low' and 'change'", shown_text(repr(until), 100)
+                )
             )
         interval = _interval(every)
         deadline = None if timeout is None else time.monotonic() + _seconds(timeout, "timeout")
         first = self[chosen]
         while True:
             level = self[chosen]
-            if (until == "change" and level != first) or (until == "high" and level) or (
-                until == "low" and not level
+            if (
+                (until == "change" and level != first)
+                or (until == "high" and level)
+                or (until == "low" and not level)
             ):
                 return True
             if deadline is not None and time.monotonic() >= deadline:

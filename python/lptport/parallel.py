@@ -153,4 +153,3 @@ class Parallel:
 
     def __repr__(self) -> str:
         return f"<lptport.Parallel {self._port!r}>"
-

@@ -16,12 +16,18 @@ from lptport import _library  # noqa: E402
 
 
 def expect(what, got, wanted):
-    print(f"{'ok' if got == wanted else 'not ok'} - python: {what}" + ("" if got == wanted else f": got {got!r}, wanted {wanted!r}"))
+    print(
+        f"{'ok' if got == wanted else 'not ok'} - python: {what}"
+        + ("" if got == wanted else f": got {got!r}, wanted {wanted!r}")
+    )
 
 
 port = lptport.Port()
-expect("the module takes the port library of its own installation", port.library_file,
-       "/opt/lptpanel/lib/lptpanel/libio.so")
+expect(
+    "the module takes the port library of its own installation",
+    port.library_file,
+    "/opt/lptpanel/lib/lptpanel/libio.so",
+)
 port.data = 0xA5
 expect("data reads back the byte written", port.data, 0xA5)
 port.clear("INIT")
@@ -56,8 +62,10 @@ for _ in range(rounds):
     port.pulse(0x11, 0.005)
     holds.append((starts[1] - starts[0]) * 1000)
 _library.Library.write = write
-print(f"# python pulse 5 ms on the real port: median {statistics.median(holds):.3f} ms, "
-      f"min {min(holds):.3f}, max {max(holds):.3f} over {rounds}")
+print(
+    f"# python pulse 5 ms on the real port: median {statistics.median(holds):.3f} ms, "
+    f"min {min(holds):.3f}, max {max(holds):.3f} over {rounds}"
+)
 
 calls = 2000 if rounds > 20 else 200
 began = time.perf_counter()

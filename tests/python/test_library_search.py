@@ -18,17 +18,38 @@ SOURCE_TREE = "/home/u/lptpanel/python/lptport"
     [
         # The cases of the programs' own search, the module run from a source tree.
         ("", SOURCE_TREE, "/opt/lptpanel/bin/python3", ["/opt/lptpanel/lib/lptpanel"]),
-        ("/usr/local/lib:", SOURCE_TREE, "/opt/lptpanel/bin/python3",
-         ["/usr/local/lib", "/opt/lptpanel/lib/lptpanel"]),
-        (":.:lib::./x:/a;b;/c:", SOURCE_TREE, "/opt/lptpanel/bin/python3",
-         ["/a", "/c", "/opt/lptpanel/lib/lptpanel"]),
+        (
+            "/usr/local/lib:",
+            SOURCE_TREE,
+            "/opt/lptpanel/bin/python3",
+            ["/usr/local/lib", "/opt/lptpanel/lib/lptpanel"],
+        ),
+        (
+            ":.:lib::./x:/a;b;/c:",
+            SOURCE_TREE,
+            "/opt/lptpanel/bin/python3",
+            ["/a", "/c", "/opt/lptpanel/lib/lptpanel"],
+        ),
         ("/a", SOURCE_TREE, "", ["/a"]),
         # Installed: its own installation first, once.
-        ("", "/usr/lib/python3/dist-packages/lptport", "/usr/bin/python3.11", ["/usr/lib/lptpanel"]),
-        ("/a", "/usr/local/lib/python3.11/site-packages/lptport", "/usr/bin/python3.11",
-         ["/usr/local/lib/lptpanel", "/a", "/usr/lib/lptpanel"]),
-        ("", "/home/u/venv/lib64/python3.11/site-packages/lptport/", "/usr/bin/python3.11",
-         ["/home/u/venv/lib/lptpanel", "/usr/lib/lptpanel"]),
+        (
+            "",
+            "/usr/lib/python3/dist-packages/lptport",
+            "/usr/bin/python3.11",
+            ["/usr/lib/lptpanel"],
+        ),
+        (
+            "/a",
+            "/usr/local/lib/python3.11/site-packages/lptport",
+            "/usr/bin/python3.11",
+            ["/usr/local/lib/lptpanel", "/a", "/usr/lib/lptpanel"],
+        ),
+        (
+            "",
+            "/home/u/venv/lib64/python3.11/site-packages/lptport/",
+            "/usr/bin/python3.11",
+            ["/home/u/venv/lib/lptpanel", "/usr/lib/lptpanel"],
+        ),
         ("", "/lib/python3/dist-packages/lptport", "", ["/lib/lptpanel"]),
         ("", "/usr/lib/python2.7/dist-packages/lptport", "", []),
     ],
@@ -46,21 +67,35 @@ def test_folders_are_its_installation_then_the_absolute_ones_then_the_interprete
 @pytest.mark.parametrize(
     "virtual,package,interpreter,files",
     [
-        (False, "C:\\Python311\\Lib\\site-packages\\lptport", "C:\\Python311\\python.exe",
-         ["C:\\Python311\\Lib\\site-packages\\lptport\\io.dll", "C:\\Python311\\io.dll",
-          "C:\\Windows\\SysWOW64\\io.dll"]),
-        (True, "C:\\Python311\\Lib\\site-packages\\lptport", "C:\\Python311\\python.exe",
-         ["C:\\Python311\\Lib\\site-packages\\lptport\\virtual\\io.dll",
-          "C:\\Python311\\virtual\\io.dll"]),
+        (
+            False,
+            "C:\\Python311\\Lib\\site-packages\\lptport",
+            "C:\\Python311\\python.exe",
+            [
+                "C:\\Python311\\Lib\\site-packages\\lptport\\io.dll",
+                "C:\\Python311\\io.dll",
+                "C:\\Windows\\SysWOW64\\io.dll",
+            ],
+        ),
+        (
+            True,
+            "C:\\Python311\\Lib\\site-packages\\lptport",
+            "C:\\Python311\\python.exe",
+            [
+                "C:\\Python311\\Lib\\site-packages\\lptport\\virtual\\io.dll",
+                "C:\\Python311\\virtual\\io.dll",
+            ],
+        ),
         (False, "lptport", "\\python.exe", ["C:\\Windows\\SysWOW64\\io.dll"]),
     ],
 )
-def test_windows_takes_the_package_then_pythons_then_the_system_folder(virtual, package, interpreter, files):
+def test_windows_takes_the_package_then_pythons_then_the_system_folder(
+    virtual, package, interpreter, files
+):
     candidates = _library.library_candidates(
         virtual, {}, package, interpreter, lambda: "C:\\Windows\\SysWOW64", windows=True
     )
     assert candidates == files
-
 
 
 PLANTED = """
@@ -93,8 +128,16 @@ def test_a_library_in_the_current_folder_is_never_loaded(tmp_path, ld_library_pa
 @pytest.mark.parametrize(
     "library,reason,words",
     [
-        ("libio.so", "library-missing", "names the port library libio.so, which is not a full path"),
-        ("/nowhere/libio.so", "library-missing", "the port library /nowhere/libio.so could not be loaded"),
+        (
+            "libio.so",
+            "library-missing",
+            "names the port library libio.so, which is not a full path",
+        ),
+        (
+            "/nowhere/libio.so",
+            "library-missing",
+            "the port library /nowhere/libio.so could not be loaded",
+        ),
         (__file__, "library-missing", "could not be loaded"),
         (FAKE_WITHOUT_PORTIN, "entry-point-missing", "has no entry point PortIn"),
     ],

@@ -35,9 +35,13 @@ def test_a_line_is_found_by_name_or_pin(name, line, pin, register, bit, inverted
     )
 
 
-@pytest.mark.parametrize("name", ["D8", "pin 18", 0, 18, "09", "", "STROBE2", True, 2.0, "pin", "９"])
+@pytest.mark.parametrize(
+    "name", ["D8", "pin 18", 0, 18, "09", "", "STROBE2", True, 2.0, "pin", "９"]
+)
 def test_what_is_no_line_is_refused_with_the_lines_named(name):
-    with pytest.raises(ValueError, match="is no line of the parallel port: name one of the data lines D0-D7"):
+    with pytest.raises(
+        ValueError, match="is no line of the parallel port: name one of the data lines D0-D7"
+    ):
         line_named(name)
 
 
@@ -51,8 +55,17 @@ def test_levels_undo_the_hardwares_inversions():
 
 @pytest.mark.parametrize(
     "value,byte",
-    [(0, 0), (255, 255), ("00000101", 5), ("11111111", 255), ("0", 0), ("255", 255), ("0x5", 5),
-     ("0XA5", 0xA5), ("0xff", 255)],
+    [
+        (0, 0),
+        (255, 255),
+        ("00000101", 5),
+        ("11111111", 255),
+        ("0", 0),
+        ("255", 255),
+        ("0x5", 5),
+        ("0XA5", 0xA5),
+        ("0xff", 255),
+    ],
 )
 def test_bytes_are_read_as_lptport_reads_them(value, byte):
     assert byte_value(value) == byte

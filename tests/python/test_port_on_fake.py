@@ -21,7 +21,10 @@ def test_opening_reads_the_status_once_so_that_a_port_that_fails_says_so_there(f
     with pytest.raises(lptport.PortError) as caught:
         lptport.Port(library=FAKE)
     assert (str(caught.value), caught.value.reason, caught.value.errno) == (
-        "No parallel port: the kernel found none", "no-port", errno.ENODEV)
+        "No parallel port: the kernel found none",
+        "no-port",
+        errno.ENODEV,
+    )
 
 
 def test_a_port_by_number_is_at_the_base_the_kernel_gives_it(fake, tmp_path, monkeypatch):
@@ -33,7 +36,9 @@ def test_a_port_by_number_is_at_the_base_the_kernel_gives_it(fake, tmp_path, mon
     assert (port.address, fake.calls()) == (632, [("i", 633, 0), ("o", 632, 1)])
     with pytest.raises(lptport.PortError) as caught:
         lptport.Port(2, library=FAKE)
-    assert caught.value.reason == "no-port" and "parallel port 2: there is no such port" in str(caught.value)
+    assert caught.value.reason == "no-port" and "parallel port 2: there is no such port" in str(
+        caught.value
+    )
 
 
 def test_registers_are_read_and_written_at_their_addresses(fake, fake_port):
@@ -42,8 +47,14 @@ def test_registers_are_read_and_written_at_their_addresses(fake, fake_port):
     fake_port.data = "10100101"
     fake_port.data = 7
     fake_port.control = "0x0D"
-    assert fake.calls() == [("i", DATA, 0xA5), ("i", STATUS, 0x78), ("i", CONTROL, 0x0C),
-                            ("o", DATA, 0xA5), ("o", DATA, 7), ("o", CONTROL, 0x0D)]
+    assert fake.calls() == [
+        ("i", DATA, 0xA5),
+        ("i", STATUS, 0x78),
+        ("i", CONTROL, 0x0C),
+        ("o", DATA, 0xA5),
+        ("o", DATA, 7),
+        ("o", CONTROL, 0x0D),
+    ]
 
 
 @pytest.mark.parametrize(
@@ -58,7 +69,9 @@ def test_registers_are_read_and_written_at_their_addresses(fake, fake_port):
         ("toggle", ("D7", "INIT"), (0x00, 0x0C), [(DATA, 0x80), (CONTROL, 0x08)]),
     ],
 )
-def test_set_clear_and_toggle_read_each_register_once_and_write_it_once(fake, fake_port, action, lines, reads, writes):
+def test_set_clear_and_toggle_read_each_register_once_and_write_it_once(
+    fake, fake_port, action, lines, reads, writes
+):
     fake.queue(*reads)
     getattr(fake_port, action)(*lines)
     assert fake.writes() == writes
@@ -74,8 +87,13 @@ def test_a_status_line_is_not_driven_and_nothing_is_written(fake, fake_port):
 def test_lines_read_as_levels(fake, fake_port):
     fake.set_status(0x78)
     assert (fake_port["BUSY"], fake_port["ERROR"], fake_port["STROBE"]) == (True, True, True)
-    assert fake_port.levels() == {"ERROR": True, "SELECT": True, "PAPER-OUT": True, "ACK": True,
-                                  "BUSY": True}
+    assert fake_port.levels() == {
+        "ERROR": True,
+        "SELECT": True,
+        "PAPER-OUT": True,
+        "ACK": True,
+        "BUSY": True,
+    }
     fake.set_status(0xF1)
     assert (fake_port["BUSY"], fake_port["ERROR"], fake_port["STROBE"]) == (False, False, False)
 
@@ -117,7 +135,9 @@ def test_wait_ends_on_the_level_or_the_change_and_says_false_at_its_timeout(fake
         fake_port.wait("ACK", "low", every=0.0001)
 
 
-def test_a_watch_gives_the_state_first_then_each_change_with_the_lines_that_changed(fake, fake_port):
+def test_a_watch_gives_the_state_first_then_each_change_with_the_lines_that_changed(
+    fake, fake_port
+):
     fake.queue(0x78, 0x78, 0x7F, 0x70)  # bits 0-2 are no lines: no change
     fake.set_status(0xF0)
     changes = fake_port.watch(every=0.001)
@@ -177,7 +197,9 @@ def test_parallel_takes_a_number_a_device_or_a_base_address(argument, number, ad
     assert _port_argument(argument) == (number, address)
 
 
-@pytest.mark.parametrize("argument", ["/dev/lp0", "parport0", "/dev/parport", "LPT0", "/dev/parport0 "])
+@pytest.mark.parametrize(
+    "argument", ["/dev/lp0", "parport0", "/dev/parport", "LPT0", "/dev/parport0 "]
+)
 def test_parallel_refuses_what_names_no_port(argument):
     with pytest.raises(ValueError, match="is no parallel port: give a port number"):
         _port_argument(argument)

@@ -102,14 +102,25 @@ except ValueError as error:
         ({}, "el puerto paralelo virtual", "ACK es una línea de estado"),
         ({"LANG": "C.UTF-8"}, "el puerto paralelo virtual", "ACK es una línea de estado"),
         ({"LANG": "en_GB.UTF-8"}, "the virtual parallel port", "ACK is a status line"),
-        ({"LANGUAGE": "fr:en", "LANG": "es_ES.UTF-8"}, "the virtual parallel port", "ACK is a status line"),
+        (
+            {"LANGUAGE": "fr:en", "LANG": "es_ES.UTF-8"},
+            "the virtual parallel port",
+            "ACK is a status line",
+        ),
     ],
 )
-def test_messages_are_in_the_users_language_from_lptpanels_catalogs(environment, library_words, module_words):
+def test_messages_are_in_the_users_language_from_lptpanels_catalogs(
+    environment, library_words, module_words
+):
     result = python(
         MESSAGES,
-        {**environment, "LPTPORT_VIRTUAL": "1", "LPTPORT_LIBRARY": VIRTUAL_LIBRARY,
-         "XDG_RUNTIME_DIR": RUNTIME, "PATH": os.environ["PATH"]},
+        {
+            **environment,
+            "LPTPORT_VIRTUAL": "1",
+            "LPTPORT_LIBRARY": VIRTUAL_LIBRARY,
+            "XDG_RUNTIME_DIR": RUNTIME,
+            "PATH": os.environ["PATH"],
+        },
     )
     assert result.returncode == 0, result.stderr
     library_message, module_message = result.stdout.splitlines()
