@@ -9,9 +9,6 @@
 
 namespace lptio {
 
-// The first parallel port's legacy base: data, status and control follow it.
-inline constexpr std::uint16_t LegacyLpt1Base = lpt::Base;
-
 // A port access that failed; what() says what failed, why and what to do.
 class PortAccessError : public Failure {
 public:

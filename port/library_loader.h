@@ -29,4 +29,10 @@ void* findEntryPoint(LibraryHandle library, const char* name, std::string& why);
 
 void unloadLibrary(LibraryHandle library) noexcept;
 
+#ifndef _WIN32
+// The running program's own file, from the kernel rather than argv[0] or the
+// current directory; empty when /proc is not there.
+std::string programFile();
+#endif
+
 } // namespace port::platform

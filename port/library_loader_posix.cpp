@@ -21,18 +21,6 @@ std::string lastDlError() {
     return text ? lptio::printableCut(text) : lptio::translate("unknown loader error");
 }
 
-// The running program's own file, from the kernel rather than argv[0] or the
-// current directory; empty when /proc is not there.
-std::string programFile() {
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || std::size_t(length) >= path.size()) {
-        return {};
-    }
-    path.resize(std::size_t(length));
-    return path;
-}
-
 std::string listed(const std::vector<std::string>& folders) {
     std::string list;
     for (const std::string& folder : folders) {
@@ -67,6 +55,16 @@ std::string locate(const std::string& fileName) {
 }
 
 } // namespace
+
+std::string programFile() {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || std::size_t(length) >= path.size()) {
+        return {};
+    }
+    path.resize(std::size_t(length));
+    return path;
+}
 
 LibraryHandle loadLibrary(const std::string& fileName) {
     const std::string path = locate(fileName);

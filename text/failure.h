@@ -29,7 +29,7 @@ enum class Reason {
                        // as reasonNamed counts
 };
 
-// The reason's stable name, as lptsim and the tests show it: "busy", "file-refused".
+// The reason's stable name, as PortLastReason and the tests give it: "busy", "file-refused".
 std::string_view reasonName(Reason reason);
 
 // The reason a stable name stands for, as a port library reports it across its

@@ -83,9 +83,9 @@ std::optional<PortRegister> locateRegister(std::span<const ParallelPort> ports,
             return PortRegister{port, address - port.base};
         }
     }
-    if (!ports.empty() && address >= LegacyLpt1Base &&
-        address - LegacyLpt1Base < lpt::RegisterCount) {
-        return PortRegister{ports.front(), address - LegacyLpt1Base};
+    if (!ports.empty() && address >= lpt::Base &&
+        address - lpt::Base < lpt::RegisterCount) {
+        return PortRegister{ports.front(), address - lpt::Base};
     }
     return std::nullopt;
 }

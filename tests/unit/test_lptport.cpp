@@ -155,7 +155,53 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no_byte", {"write", "256"}, 3, 0x78, 2, "", "'256' is no byte", 3},
         Case{
             "no_duration", {"write", "1", "--every", "5"}, 3, 0x78, 2, "", "'5' is no duration", 3},
-        Case{"no_pin", {"wait", "14", "high"}, 3, 0x78, 2, "", "'14' is no status pin", 3},
+        Case{"no_line", {"wait", "18", "high"}, 3, 0x78, 2, "", "'18' is no line", 3},
+        Case{"set_keeps_the_others", {"set", "D0", "pin 9"}, 0x10, 0x78, 0, "", "", 0x91},
+        Case{"clear_keeps_the_others", {"clear", "d4", "3"}, 0x13, 0x78, 0, "", "", 0x01},
+        Case{"toggle_each", {"toggle", "D0", "D1"}, 0x01, 0x78, 0, "", "", 0x02},
+        Case{
+            "pulse_a_line_puts_it_back", {"pulse", "D7", "--for", "1ms"}, 0x01, 0x78, 0, "", "", 1},
+        Case{"status_lines_are_not_driven",
+             {"set", "busy"},
+             3,
+             0x78,
+             2,
+             "",
+             "BUSY is a status line, which only the outside drives",
+             3},
+        Case{"data_by_names",
+             {"data", "--format", "names"},
+             0x81,
+             0x78,
+             0,
+             "D0=1 D1=0 D2=0 D3=0 D4=0 D5=0 D6=0 D7=1\n",
+             "",
+             0x81},
+        Case{"read_by_names",
+             {"read", "--format", "names"},
+             0,
+             0xF0,
+             0,
+             "ERROR=0 SELECT=1 PAPER-OUT=1 ACK=1 BUSY=0\n",
+             "",
+             0},
+        Case{"control", {"control"}, 0, 0x78, 0, "00001100 12\n", "", 0},
+        Case{"wait_change_times_out",
+             {"wait", "change", "--timeout", "5ms"},
+             0,
+             0x78,
+             124,
+             "",
+             "lptport: no line changed before the timeout\n",
+             0},
+        Case{"wait_line_change_times_out",
+             {"wait", "ack", "change", "--timeout", "0"},
+             0,
+             0x78,
+             124,
+             "",
+             "pin 10 (ack) did not change before the timeout",
+             0},
         Case{"no_level", {"wait", "ack", "on"}, 3, 0x78, 2, "", "'on' is no level", 3},
         Case{"pulse_without_time", {"pulse", "1"}, 3, 0x78, 2, "", "pulse needs --for", 3},
         Case{"wrong_option",
@@ -386,6 +432,47 @@ TEST_F(Lptport, WatchesTheStatusLines) {
     ASSERT_TRUE(waitFor([&] { return lptport.output() == "01111000 120\n10000000 128\n"; }))
         << lptport.output();
     lptport.signal(SIGINT);
+    EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+// The control lines by level: STROBE, AUTOFEED and SELECT-IN show inverted.
+TEST_F(Lptport, DrivesTheControlLinesByLevel) {
+    const auto control = [] { return int(VirtualPort().control()); };
+    ASSERT_EQ(control(), 0x0C);
+    EXPECT_EQ(lptport(onVirtualPort({"clear", "strobe", "INIT"})).exitCode, 0u);
+    EXPECT_EQ(control(), 0x09);
+    EXPECT_EQ(lptport(onVirtualPort({"set", "1", "select-in", "D0"})).exitCode, 0u);
+    EXPECT_EQ(control(), 0x00);
+    EXPECT_EQ(int(VirtualPort().data()), 1);
+    EXPECT_EQ(lptport(onVirtualPort({"toggle", "autofeed"})).exitCode, 0u);
+    EXPECT_EQ(control(), 0x02);
+    EXPECT_EQ(lptport(onVirtualPort({"pulse", "autofeed", "--for", "1ms"})).exitCode, 0u);
+    EXPECT_EQ(control(), 0x02);
+    const fixture::Run shown = lptport(onVirtualPort({"control", "--format", "names"}));
+    EXPECT_EQ(shown.out, "STROBE=1 AUTOFEED=0 INIT=0 SELECT-IN=1\n") << shown.all();
+}
+
+TEST_F(Lptport, WatchesTheDataLinesAsJsonLines) {
+    VirtualPort port;
+    Running lptport({"data", "--watch", "--every", "1ms", "--format", "json"});
+    ASSERT_TRUE(waitFor([&] { return contains(lptport.output(), "\"changed\":[]}\n"); }))
+        << lptport.output();
+    port.setData(0x01);
+    ASSERT_TRUE(waitFor([&] { return contains(lptport.output(), "\"changed\":[\"D0\"]}\n"); }))
+        << lptport.output();
+    EXPECT_TRUE(
+        contains(lptport.output(), "\"register\":\"data\",\"value\":1,\"lines\":{\"D0\":1,"))
+        << lptport.output();
+    lptport.signal(SIGINT);
+    EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+TEST_F(Lptport, WaitsForAnyLineToChange) {
+    VirtualPort port;
+    const std::uint32_t readsBefore = port.statusReads();
+    Running lptport({"wait", "change"});
+    ASSERT_TRUE(waitFor([&] { return port.statusReads() > readsBefore + 2; }));
+    port.setControl(0x0D);
     EXPECT_EQ(lptport.exitStatus(), 0);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// lptport's command line, durations, pins and pace, without a port.
+// lptport's command line, durations, lines, formats and pace, without a port.
 #include "tools/console/byte_value.h"
 #include "tools/console/duration.h"
+#include "tools/console/port_lines.h"
 #include "tools/lptport/lptport_core.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,15 @@ struct DurationCase {
 
 class Durations : public testing::TestWithParam<DurationCase> {};
 
-struct PinCase {
+struct LineCase {
     const char* text;
-    int number;              // 0: refused
-    std::uint8_t highStatus; // a register value that shows the line high
-    std::uint8_t lowStatus;
+    const char* name;       // nullptr: refused
+    int offset;             // its register
+    std::uint8_t highValue; // a register value that shows the line high
+    std::uint8_t lowValue;
 };
 
-class Pins : public testing::TestWithParam<PinCase> {};
+class Lines : public testing::TestWithParam<LineCase> {};
 
 struct Misuse {
     std::vector<std::string> arguments;
@@ -65,29 +67,64 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"999999999.999999999m", std::nullopt},
         DurationCase{"999999999us", 999999999us}, DurationCase{"1000000000us", std::nullopt}));
 
-// The register shows BUSY inverted: its line is high when bit 7 reads 0.
-TEST_P(Pins, AreNamedAndReadAsTheirLines) {
-    const std::optional<Pin> pin = parsePin(GetParam().text);
-    if (GetParam().number == 0) {
-        EXPECT_FALSE(pin);
+// BUSY, STROBE, AUTOFEED and SELECT-IN show inverted in their registers.
+TEST_P(Lines, AreNamedAndReadAsTheirLevels) {
+    const std::optional<console::Line> line = console::lineNamed(GetParam().text);
+    if (!GetParam().name) {
+        EXPECT_FALSE(line) << GetParam().text;
         return;
     }
-    ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->number, GetParam().number);
-    EXPECT_TRUE(lineHigh(*pin, GetParam().highStatus));
-    EXPECT_FALSE(lineHigh(*pin, GetParam().lowStatus));
+    ASSERT_TRUE(line) << GetParam().text;
+    EXPECT_EQ(line->name, GetParam().name);
+    EXPECT_EQ(line->offset, GetParam().offset);
+    EXPECT_TRUE(line->highIn(GetParam().highValue));
+    EXPECT_FALSE(line->highIn(GetParam().lowValue));
+    EXPECT_EQ(line->withLevel(GetParam().lowValue, true) & (1u << line->bit),
+              GetParam().highValue & (1u << line->bit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lptport, Pins,
-    testing::Values(PinCase{"10", 10, 0x40, 0xBF}, PinCase{"ack", 10, 0x78, 0x38},
-                    PinCase{"11", 11, 0x00, 0x80}, PinCase{"busy", 11, 0x78, 0xF8},
-                    PinCase{"BUSY", 11, 0x7F, 0x80}, PinCase{"12", 12, 0x20, 0xDF},
-                    PinCase{"paper-out", 12, 0x78, 0x58}, PinCase{"13", 13, 0x10, 0xEF},
-                    PinCase{"select", 13, 0x78, 0x68}, PinCase{"15", 15, 0x08, 0xF7},
-                    PinCase{"error", 15, 0x78, 0x70}, PinCase{"14", 0, 0, 0}, PinCase{"2", 0, 0, 0},
-                    PinCase{"strobe", 0, 0, 0}, PinCase{"paperout", 0, 0, 0},
-                    PinCase{"", 0, 0, 0}));
+    Lptport, Lines,
+    testing::Values(
+        LineCase{"10", "ACK", 1, 0x40, 0xBF}, LineCase{"ack", "ACK", 1, 0x78, 0x38},
+        LineCase{"11", "BUSY", 1, 0x00, 0x80}, LineCase{"busy", "BUSY", 1, 0x78, 0xF8},
+        LineCase{"paper-out", "PAPER-OUT", 1, 0x78, 0x58},
+        LineCase{"Paper_Out", "PAPER-OUT", 1, 0x20, 0x00}, LineCase{"pin 13", "SELECT", 1, 0x10, 0},
+        LineCase{"15", "ERROR", 1, 0x08, 0xF7}, LineCase{"2", "D0", 0, 0x01, 0xFE},
+        LineCase{"d7", "D7", 0, 0x80, 0x7F}, LineCase{"PIN 9", "D7", 0, 0xFF, 0x00},
+        LineCase{"strobe", "STROBE", 2, 0x0C, 0x0D}, LineCase{"1", "STROBE", 2, 0x00, 0x01},
+        LineCase{"autofeed", "AUTOFEED", 2, 0x0C, 0x0E}, LineCase{"16", "INIT", 2, 0x04, 0x08},
+        LineCase{"select-in", "SELECT-IN", 2, 0x04, 0x0C}, LineCase{"17", "SELECT-IN", 2, 0, 8},
+        LineCase{"0", nullptr, 0, 0, 0}, LineCase{"18", nullptr, 0, 0, 0},
+        LineCase{"09", nullptr, 0, 0, 0}, LineCase{"pin", nullptr, 0, 0, 0},
+        LineCase{"D8", nullptr, 0, 0, 0}, LineCase{"paperout", nullptr, 0, 0, 0},
+        LineCase{"", nullptr, 0, 0, 0}, LineCase{"pin  9", nullptr, 0, 0, 0}));
+
+// One line of read, data or control, in each format; bits that are no lines
+// (status 2-0) are no change.
+TEST(Lptport, ShowsARegisterInEachFormat) {
+    const std::chrono::system_clock::time_point when{1772355907042ms};
+    Options options;
+    EXPECT_EQ(registerLine(options, 1, 0x78, std::nullopt, when), "01111000 120");
+    options.time = true;
+    EXPECT_EQ(registerLine(options, 1, 0x78, std::nullopt, when),
+              "2026-03-01T09:05:07.042Z 01111000 120");
+    options.format = Format::Names;
+    EXPECT_EQ(registerLine(options, 1, 0x78, std::nullopt, when),
+              "2026-03-01T09:05:07.042Z ERROR=1 SELECT=1 PAPER-OUT=1 ACK=1 BUSY=1");
+    options.time = false;
+    EXPECT_EQ(registerLine(options, 2, 0x0C, std::nullopt, when),
+              "STROBE=1 AUTOFEED=1 INIT=1 SELECT-IN=0");
+    options.format = Format::Json;
+    EXPECT_EQ(registerLine(options, 1, 0xF0, std::uint8_t(0x78), when),
+              R"({"time":"2026-03-01T09:05:07.042Z","register":"status","value":240,)"
+              R"("lines":{"ERROR":0,"SELECT":1,"PAPER-OUT":1,"ACK":1,"BUSY":0},)"
+              R"("changed":["ERROR","BUSY"]})");
+    EXPECT_EQ(registerLine(options, 0, 1, std::nullopt, when),
+              R"({"time":"2026-03-01T09:05:07.042Z","register":"data","value":1,)"
+              R"("lines":{"D0":1,"D1":0,"D2":0,"D3":0,"D4":0,"D5":0,"D6":0,"D7":0},"changed":[]})");
+    EXPECT_TRUE(console::changedLines(1, 0x78, 0x7F).empty());
+}
 
 TEST(Lptport, PrintsBinaryThenDecimal) {
     EXPECT_EQ(console::bitsAndDecimal(0x78), "01111000 120");
@@ -178,16 +215,43 @@ TEST(Lptport, ReadsItsCommandLine) {
     EXPECT_EQ(parseArguments({"read", "--watch", "--every", "5ms"}).every, 5ms);
 
     const Options wait = parseArguments({"wait", "busy", "HIGH", "--timeout", "30s"});
-    ASSERT_TRUE(wait.pin);
-    EXPECT_EQ(wait.pin->number, 11);
-    EXPECT_TRUE(wait.high);
+    ASSERT_EQ(wait.lines.size(), 1u);
+    EXPECT_EQ(wait.lines[0].pin, 11);
+    EXPECT_EQ(wait.until, Until::High);
     EXPECT_EQ(wait.timeout, 30s);
     EXPECT_EQ(parseArguments({"wait", "15", "low"}).timeout, std::nullopt);
-    EXPECT_FALSE(parseArguments({"wait", "15", "low"}).high);
+    EXPECT_EQ(parseArguments({"wait", "15", "low"}).until, Until::Low);
+    EXPECT_EQ(parseArguments({"wait", "strobe", "change"}).until, Until::Change);
+    const Options anyChange = parseArguments({"wait", "change"});
+    EXPECT_TRUE(anyChange.lines.empty());
+    EXPECT_EQ(anyChange.until, Until::Change);
 
     const Options pulse = parseArguments({"pulse", "5", "--for", "5ms"});
     EXPECT_EQ(pulse.values, std::vector<std::uint8_t>{5});
     EXPECT_EQ(pulse.hold, 5ms);
+    const Options strobe = parseArguments({"pulse", "strobe", "--for", "1us"});
+    ASSERT_EQ(strobe.lines.size(), 1u);
+    EXPECT_EQ(strobe.lines[0].name, "STROBE");
+    EXPECT_TRUE(strobe.values.empty());
+
+    const Options set = parseArguments({"set", "D0", "pin 9", "Select-In"});
+    EXPECT_EQ(set.command, Command::Set);
+    ASSERT_EQ(set.lines.size(), 3u);
+    EXPECT_EQ(set.lines[1].name, "D7");
+    EXPECT_EQ(parseArguments({"toggle", "16"}).command, Command::Toggle);
+    EXPECT_EQ(parseArguments({"clear", "autofeed"}).command, Command::Clear);
+
+    const Options control =
+        parseArguments({"control", "--watch", "--format", "json", "--port", "1"});
+    EXPECT_EQ(control.command, Command::Control);
+    EXPECT_EQ(control.format, Format::Json);
+    EXPECT_EQ(control.portNumber, 1);
+    EXPECT_EQ(parseArguments({"data", "--format=names"}).format, Format::Names);
+    EXPECT_EQ(parseArguments({"read", "--address", "0xD010"}).address, 0xD010);
+    EXPECT_EQ(parseArguments({"read", "--address", "632"}).address, 632);
+    EXPECT_EQ(parseArguments({"read", "--virtual", "--port", "0"}).portNumber, 0);
+    EXPECT_EQ(parseArguments({"data", "--watch"}).every, DefaultWatchInterval);
+    EXPECT_EQ(parseArguments({"read", "--watch", "--every", "1ms"}).every, 1ms);
 
     EXPECT_EQ(parseArguments({"data", "--time"}).command, Command::Data);
     // Help and version win over anything else on the line.
@@ -220,18 +284,31 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{{"write", "1", "--loud"}, "unknown option '--loud'"},
         Misuse{{"write", "1", "--reset=yes"}, "--reset takes no value"},
         Misuse{{"read", "1"}, "read takes no value"},
-        Misuse{{"read", "--every", "5ms"}, "--every goes with read --watch only"},
-        Misuse{{"read", "--all"}, "--all goes with read --watch only"},
+        Misuse{{"read", "--every", "5ms"}, "--every goes with --watch only"},
+        Misuse{{"control", "--all"}, "--all goes with --watch only"},
         Misuse{{"read", "--reset"}, "--reset does not go with read"},
-        Misuse{{"data", "--watch"}, "--watch does not go with data"},
+        Misuse{{"set", "D0", "--watch"}, "--watch does not go with set"},
         Misuse{{"data", "x"}, "data takes no value"},
-        Misuse{{"wait", "15"}, "wait takes a pin and a level"},
-        Misuse{{"wait", "14", "high"}, "'14' is no status pin"},
-        Misuse{{"wait", "error", "up"}, "'up' is no level"},
+        Misuse{{"wait", "15"}, "wait takes a line and a level"},
+        Misuse{{"wait", "18", "high"}, "'18' is no line of the parallel port"},
+        Misuse{{"wait", "error", "up"}, "'up' is no level: give high, low or change"},
         Misuse{{"wait", "error", "low", "--timeout", "soon"}, "'soon' is no duration"},
         Misuse{{"wait", "error", "low", "--every", "1ms"}, "--every does not go with wait"},
         Misuse{{"pulse", "5"}, "pulse needs --for"},
-        Misuse{{"pulse", "5", "6", "--for", "5ms"}, "pulse takes one value"},
+        Misuse{{"pulse", "5", "6", "--for", "5ms"}, "pulse takes one value or one line"},
+        Misuse{{"pulse", "busy", "--for", "5ms"}, "BUSY is a status line"},
+        Misuse{{"set"}, "set needs a line, as set D0"},
+        Misuse{{"set", "D0", "ack"}, "ACK is a status line"},
+        Misuse{{"toggle", "D9"}, "'D9' is no line of the parallel port: name a data line"},
+        Misuse{{"read", "--port", "x"}, "'x' is no port number"},
+        Misuse{{"read", "--port", "01"}, "'01' is no port number"},
+        Misuse{{"read", "--address", "0x10"}, "'0x10' is no base address"},
+        Misuse{{"read", "--address", "0x10000"}, "'0x10000' is no base address"},
+        Misuse{{"read", "--port", "1", "--address", "0x278"}, "name the port twice"},
+        Misuse{{"read", "--virtual", "--port", "1"}, "the virtual port is the first port only"},
+        Misuse{{"read", "--virtual", "--address", "0x278"}, "the virtual port is the first"},
+        Misuse{{"read", "--watch", "--every", "500us"}, "--every is below 1ms"},
+        Misuse{{"read", "--format", "xml"}, "'xml' is no format: give bits, names or json"},
         Misuse{{"pulse", "300", "--for", "5ms"}, "'300' is no byte"},
         Misuse{{"read", "--bogus=1"}, "unknown option '--bogus'"},
         Misuse{{"read", "--watch=yes"}, "--watch takes no value"},

@@ -30,20 +30,16 @@ std::string lowered(std::string_view text) {
     return lower;
 }
 
-constexpr std::array<Pin, 5> Pins{{
-    {10, lptio::lpt::AckBit, false, "ack"},
-    {11, lptio::lpt::BusyBit, true, "busy"},
-    {12, lptio::lpt::PaperOutBit, false, "paper-out"},
-    {13, lptio::lpt::SelectBit, false, "select"},
-    {15, lptio::lpt::ErrorBit, false, "error"},
-}};
-
-constexpr std::array<std::pair<std::string_view, Command>, 5> CommandNames{{
+constexpr std::array<std::pair<std::string_view, Command>, 9> CommandNames{{
     {"write", Command::Write},
     {"read", Command::Read},
     {"wait", Command::Wait},
     {"pulse", Command::Pulse},
     {"data", Command::Data},
+    {"control", Command::Control},
+    {"set", Command::Set},
+    {"clear", Command::Clear},
+    {"toggle", Command::Toggle},
 }};
 
 std::optional<Command> commandNamed(std::string_view word) {
@@ -74,7 +70,22 @@ constexpr unsigned With(std::initializer_list<Command> commands) {
 }
 constexpr unsigned AnyCommand = ~0u;
 
-enum class Option { Help, Version, Virtual, Reset, Watch, All, Time, Every, Timeout, For, Repeat };
+enum class Option {
+    Help,
+    Version,
+    Virtual,
+    Port,
+    Address,
+    Reset,
+    Watch,
+    All,
+    Time,
+    Format,
+    Every,
+    Timeout,
+    For,
+    Repeat
+};
 
 // Every option of the command line, once.
 struct OptionRow {
@@ -84,16 +95,22 @@ struct OptionRow {
     unsigned commands;
 };
 
-constexpr std::array<OptionRow, 12> OptionTable{{
+constexpr unsigned Shown = With({Command::Read, Command::Data, Command::Control});
+
+constexpr std::array<OptionRow, 15> OptionTable{{
     {"--help", Option::Help, false, AnyCommand},
     {"-h", Option::Help, false, AnyCommand},
     {"--version", Option::Version, false, AnyCommand},
     {"--virtual", Option::Virtual, false, AnyCommand},
+    {"--port", Option::Port, true, AnyCommand},
+    {"--address", Option::Address, true, AnyCommand},
     {"--reset", Option::Reset, false, With({Command::Write, Command::Pulse})},
-    {"--watch", Option::Watch, false, With({Command::Read})},
-    {"--all", Option::All, false, With({Command::Read})},
-    {"--time", Option::Time, false, With({Command::Read, Command::Data})},
-    {"--every", Option::Every, true, With({Command::Write, Command::Read})},
+    {"--watch", Option::Watch, false, Shown},
+    {"--all", Option::All, false, Shown},
+    {"--time", Option::Time, false, Shown},
+    {"--format", Option::Format, true, Shown},
+    {"--every", Option::Every, true,
+     With({Command::Write, Command::Read, Command::Data, Command::Control})},
     {"--timeout", Option::Timeout, true, With({Command::Wait})},
     {"--for", Option::For, true, With({Command::Pulse})},
     {"--repeat", Option::Repeat, true, With({Command::Write})},
@@ -136,20 +153,93 @@ std::uint64_t repeatFrom(const std::string& count) {
                                shownWord(count)));
 }
 
-} // namespace
-
-std::optional<Pin> parsePin(std::string_view text) {
-    const std::string lower = lowered(text);
-    for (const Pin& pin : Pins) {
-        if (lower == pin.name || lower == std::to_string(pin.number)) {
-            return pin;
-        }
+// --port: the N-th parallel port, 0 to 99.
+int portNumberFrom(const std::string& word) {
+    if (!word.empty() && word.size() <= 2 && allOf(word, "0123456789") &&
+        (word == "0" || word[0] != '0')) {
+        return std::stoi(word);
     }
-    return std::nullopt;
+    throw UsageError(translate("'%1' is no port number: give 0 for the first port, 1 for the "
+                               "second, up to 99",
+                               shownWord(word)));
 }
 
-bool lineHigh(const Pin& pin, std::uint8_t status) {
-    return (((status >> pin.bit) & 1) != 0) != pin.inverted;
+// --address: a base address, 0x100-0xFFFD in hexadecimal (0x278) or decimal (632).
+std::uint16_t addressFrom(const std::string& word) {
+    unsigned value = 0;
+    bool read = false;
+    if ((word.starts_with("0x") || word.starts_with("0X")) && word.size() >= 3 &&
+        word.size() <= 6 && allOf(word.substr(2), "0123456789abcdefABCDEF")) {
+        value = unsigned(std::stoul(word.substr(2), nullptr, 16));
+        read = true;
+    } else if (word.size() <= 5 && allOf(word, "0123456789") && word[0] != '0') {
+        value = unsigned(std::stoul(word));
+        read = true;
+    }
+    if (read && value >= 0x100 && value <= 0xFFFD) {
+        return std::uint16_t(value);
+    }
+    throw UsageError(translate("'%1' is no base address of a port: give its data register's "
+                               "address, 0x100 to 0xFFFD, as 0x278 or 0xD010",
+                               shownWord(word)));
+}
+
+Format formatFrom(const std::string& word) {
+    if (word == "bits") {
+        return Format::Bits;
+    }
+    if (word == "names") {
+        return Format::Names;
+    }
+    if (word == "json") {
+        return Format::Json;
+    }
+    throw UsageError(translate("'%1' is no format: give bits, names or json", shownWord(word)));
+}
+
+Line driven(const std::string& word) {
+    const std::optional<Line> line = console::lineNamed(word);
+    if (!line) {
+        throw UsageError(console::notALine(word));
+    }
+    if (!line->driven()) {
+        throw UsageError(console::notDriven(*line));
+    }
+    return *line;
+}
+
+} // namespace
+
+int shownRegister(Command command) {
+    return command == Command::Data      ? lptio::lpt::DataOffset
+           : command == Command::Control ? lptio::lpt::ControlOffset
+                                         : lptio::lpt::StatusOffset;
+}
+
+std::string registerLine(const Options& options, int offset, std::uint8_t value,
+                         std::optional<std::uint8_t> before,
+                         std::chrono::system_clock::time_point when) {
+    if (options.format == Format::Json) {
+        std::string levels;
+        for (const Line& line : console::linesOf(offset)) {
+            levels += std::string(levels.empty() ? "" : ",") + "\"" + std::string(line.name) +
+                      "\":" + (line.highIn(value) ? "1" : "0");
+        }
+        std::string changed;
+        if (before) {
+            for (const std::string_view name : console::changedLines(offset, *before, value)) {
+                changed +=
+                    std::string(changed.empty() ? "" : ",") + "\"" + std::string(name) + "\"";
+            }
+        }
+        return "{\"time\":\"" + isoTime(when) + "\",\"register\":\"" +
+               std::string(console::registerName(offset)) +
+               "\",\"value\":" + std::to_string(value) + ",\"lines\":{" + levels +
+               "},\"changed\":[" + changed + "]}";
+    }
+    const std::string stamp = options.time ? isoTime(when) + " " : std::string();
+    return stamp + (options.format == Format::Names ? console::namedLevels(offset, value)
+                                                    : console::bitsAndDecimal(value));
 }
 
 std::string isoTime(std::chrono::system_clock::time_point when) {
@@ -234,6 +324,15 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         case Option::Virtual:
             options.virtualPort = true;
             break;
+        case Option::Port:
+            options.portNumber = portNumberFrom(*value);
+            break;
+        case Option::Address:
+            options.address = addressFrom(*value);
+            break;
+        case Option::Format:
+            options.format = formatFrom(*value);
+            break;
         case Option::Reset:
             options.reset = true;
             break;
@@ -285,9 +384,17 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             throw UsageError(translate("%1 does not go with %2", row->name, name));
         }
     }
-    if (*command == Command::Read && !options.watch && (options.everyGiven || options.all)) {
-        throw UsageError(
-            translate("%1 goes with read --watch only", options.all ? "--all" : "--every"));
+    const bool shows = (Shown & (1u << unsigned(*command))) != 0;
+    if (shows && !options.watch && (options.everyGiven || options.all)) {
+        throw UsageError(translate("%1 goes with --watch only", options.all ? "--all" : "--every"));
+    }
+    if (options.portNumber && options.address) {
+        throw UsageError(translate("--port and --address name the port twice: give one"));
+    }
+    if (options.virtualPort && ((options.portNumber && *options.portNumber != 0) ||
+                                (options.address && *options.address != lptio::lpt::Base))) {
+        throw UsageError(translate("the virtual port is the first port only, at 0x378: leave "
+                                   "--port and --address out with --virtual"));
     }
 
     switch (*command) {
@@ -301,38 +408,65 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         break;
     case Command::Pulse:
         if (operands.size() != 1) {
-            throw UsageError(translate("pulse takes one value"));
+            throw UsageError(translate("pulse takes one value or one line"));
         }
-        options.values.push_back(byteFrom(operands[0]));
+        // A byte for the data lines; else one line, pulsed to its other level.
+        if (const auto value = console::parseByte(operands[0])) {
+            options.values.push_back(*value);
+        } else if (console::lineNamed(operands[0])) {
+            options.lines.push_back(driven(operands[0]));
+        } else {
+            throw UsageError(console::notAByte(operands[0]));
+        }
         if (!wasGiven(Option::For)) {
             throw UsageError(translate("pulse needs --for and how long, as --for 5ms"));
         }
         break;
+    case Command::Set:
+    case Command::Clear:
+    case Command::Toggle:
+        if (operands.empty()) {
+            throw UsageError(translate("%1 needs a line, as %1 D0 or %1 strobe", name));
+        }
+        for (const std::string& operand : operands) {
+            options.lines.push_back(driven(operand));
+        }
+        break;
     case Command::Wait: {
+        // wait LINE high|low|change, or wait change: any line of the port.
+        if (operands.size() == 1 && lowered(operands[0]) == "change") {
+            options.until = Until::Change;
+            break;
+        }
         if (operands.size() != 2) {
-            throw UsageError(translate("wait takes a pin and a level, as wait error low"));
-        }
-        options.pin = parsePin(operands[0]);
-        if (!options.pin) {
-            throw UsageError(translate("'%1' is no status pin: give 10, 11, 12, 13, 15, ack, "
-                                       "busy, paper-out, select or error",
-                                       shownWord(operands[0])));
-        }
-        const std::string level = lowered(operands[1]);
-        if (level != "high" && level != "low") {
             throw UsageError(
-                translate("'%1' is no level: give high or low", shownWord(operands[1])));
+                translate("wait takes a line and a level, as wait error low, or change"));
         }
-        options.high = level == "high";
+        const std::optional<Line> line = console::lineNamed(operands[0]);
+        if (!line) {
+            throw UsageError(console::notALine(operands[0]));
+        }
+        options.lines.push_back(*line);
+        const std::string level = lowered(operands[1]);
+        if (level != "high" && level != "low" && level != "change") {
+            throw UsageError(
+                translate("'%1' is no level: give high, low or change", shownWord(operands[1])));
+        }
+        options.until = level == "high" ? Until::High : level == "low" ? Until::Low : Until::Change;
         break;
     }
     case Command::Read:
     case Command::Data:
+    case Command::Control:
         if (!operands.empty()) {
             throw UsageError(translate("%1 takes no value", name));
         }
-        if (*command == Command::Read && options.watch && !options.everyGiven) {
+        if (options.watch && !options.everyGiven) {
             options.every = DefaultWatchInterval;
+        }
+        if (options.watch && options.every < ShortestWatchInterval) {
+            throw UsageError(translate("--every is below 1ms, the shortest time between two looks "
+                                       "of a watch: give 1ms or more"));
         }
         break;
     case Command::Help:
@@ -344,33 +478,48 @@ Options parseArguments(const std::vector<std::string>& arguments) {
 
 std::string helpText() {
     return translate(R"(Usage: lptport COMMAND [OPTION...]
-Drive the parallel port LPT1 from a shell or a script, through lptpanel's port
+Drive a parallel port from a shell or a script, through lptpanel's port
 library: no root needed.
 
   lptport write VALUE...     write to the data lines; several values are a
                              sequence
       --every TIME           space the writes (100ms, 5ms, 30s, 1m, 0)
       --repeat N|forever     write the sequence N times (1)
-  lptport read               print the status register once: 01111000 120
-      --watch                a line whenever it changes, until Ctrl+C
-      --every TIME           look this often (100ms)
-      --all                  a line at every look
-      --time                 an ISO 8601 time stamp first (UTC)
-  lptport wait PIN high|low  wait until a status pin is at that level
-                             PIN: 10 ack, 11 busy, 12 paper-out, 13 select,
-                             15 error
-      --timeout TIME         give up after TIME: exit status 124
-  lptport pulse VALUE --for TIME
-                             hold VALUE on the data lines, then put back what
-                             they had
+  lptport set LINE...        drive the lines high, the others as they are
+  lptport clear LINE...      drive the lines low, the others as they are
+  lptport toggle LINE...     drive each line to its other level
+  lptport pulse VALUE|LINE --for TIME
+                             hold VALUE on the data lines, or LINE at its
+                             other level, then put back what they had
+  lptport read               print the status register: 01111000 120
   lptport data               print the data register: 10100101 165
+  lptport control            print the control register: 00001100 12
+      --watch                the register now, then a line whenever a line
+                             changes, until Ctrl+C
+      --every TIME           look this often while watching (100ms; 1ms or
+                             more)
+      --all                  a line at every look
+      --format bits|names|json
+                             01111000 120, ERROR=1 SELECT=1 ..., or one JSON
+                             object a line
       --time                 an ISO 8601 time stamp first (UTC)
+  lptport wait LINE high|low|change
+                             wait until a line is at that level, or changes
+  lptport wait change        wait until any line of the port changes
+      --timeout TIME         give up after TIME: exit status 124
 
+  --port N     the N-th parallel port: 0, the first, unless given
+  --address A  the port whose data register is at A (0x278, 0xD010)
   --reset      write 0 at the end (write, pulse), also when ended by a signal
   --virtual    use lptpanel's virtual port (see lptsim)
   --help       show this help
   --version    show the version
 
+LINE: D0-D7 (pins 2-9); ERROR, SELECT, PAPER-OUT, ACK, BUSY (status inputs,
+pins 15, 13, 12, 10, 11); STROBE, AUTOFEED, INIT, SELECT-IN (control lines,
+pins 1, 14, 16, 17); in any case, or by the pin's number. A line is high at
+about 5 V on its pin, whatever its register shows: the port inverts BUSY,
+STROBE, AUTOFEED and SELECT-IN.
 VALUE: exactly eight binary digits (00000101), a number 0-255 without leading
 zeros (5), or 0x00-0xFF (0x05).
 TIME: a number and its unit, us, ms, s or m (250us, 1.5s), up to a week
@@ -378,9 +527,9 @@ TIME: a number and its unit, us, ms, s or m (250us, 1.5s), up to a week
 
 Ctrl+C, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end a command: a
 pulse puts back what the lines had, --reset then writes 0, and otherwise the
-data lines stay as they are. read --watch, write --repeat forever and wait
-ride through a port that fails for a while: they say so on stderr, once, and
-once when it answers again.
+lines stay as they are. A watch, write --repeat forever and wait ride through
+a port that fails for a while: they say so on stderr, once, and once when it
+answers again.
 
 Exit status: 0 done, 1 the port or the output failed, 2 a wrong command line,
 124 wait timed out, 130 wait ended by a signal.

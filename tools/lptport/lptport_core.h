@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/console/duration.h"
+#include "tools/console/port_lines.h"
 #include "tools/console/usage.h"
 
 #include <chrono>
@@ -21,20 +22,6 @@ using console::UsageError;
 // Exit statuses beyond the kit's Done, Failed and Misused.
 inline constexpr int TimedOut = 124;        // wait: the timeout came first, as timeout(1) says
 inline constexpr int WaitInterrupted = 130; // wait: ended by a signal, as a shell shows Ctrl+C
-
-// A status input as the wiring guide names it.
-struct Pin {
-    int number;       // on the 25-pin connector
-    int bit;          // in the status register
-    bool inverted;    // the register shows the line inverted (BUSY)
-    const char* name; // ack, busy, paper-out, select, error
-};
-
-// 10, 11, 12, 13, 15 or ack, busy, paper-out, select, error (any case).
-std::optional<Pin> parsePin(std::string_view text);
-
-// Whether the pin's line is high in this status register value.
-bool lineHigh(const Pin& pin, std::uint8_t status);
 
 // ISO 8601 in UTC with milliseconds: "2026-03-01T09:05:07.042Z".
 std::string isoTime(std::chrono::system_clock::time_point when);
@@ -68,31 +55,51 @@ private:
     Clock::time_point next_{};
 };
 
-enum class Command { Help, Version, Write, Read, Wait, Pulse, Data };
+enum class Command { Help, Version, Write, Read, Wait, Pulse, Data, Control, Set, Clear, Toggle };
+
+// How read, data and control print a register: "01111000 120", the lines'
+// levels by name, or a JSON object a line.
+enum class Format { Bits, Names, Json };
+
+// What wait waits for.
+enum class Until { High, Low, Change };
+
+using console::Line;
 
 struct Options {
     Command command = Command::Help;
-    std::vector<std::uint8_t> values; // write: the sequence; pulse: its one value
+    std::vector<std::uint8_t> values; // write: the sequence; pulse: its value
+    std::vector<Line> lines;          // set, clear, toggle: the lines; pulse, wait: one or none
     Duration every = Duration::zero();
     bool everyGiven = false;
     std::optional<std::uint64_t> repeat = 1; // nullopt: forever
     bool watch = false;
     bool all = false;
     bool time = false;
-    std::optional<Pin> pin;
-    bool high = true;
+    Format format = Format::Bits;
+    Until until = Until::High;
     std::optional<Duration> timeout; // nullopt: no end
     Duration hold = Duration::zero();
     bool reset = false;
     bool virtualPort = false;
+    std::optional<int> portNumber;        // --port N
+    std::optional<std::uint16_t> address; // --address: a port's base address
 
     // A command with no end of its own, which rides through a port that fails
-    // for a while: read --watch, write --repeat forever, wait.
+    // for a while: a watch, write --repeat forever, wait.
     bool openEnded() const {
-        return (command == Command::Read && watch) || (command == Command::Write && !repeat) ||
-               command == Command::Wait;
+        return watch || (command == Command::Write && !repeat) || command == Command::Wait;
     }
 };
+
+// The register read, data and control show.
+int shownRegister(Command command);
+
+// One line of read, data or control: value is what the register reads, before
+// what it read at the look before (none at the first), when the look's time.
+std::string registerLine(const Options& options, int offset, std::uint8_t value,
+                         std::optional<std::uint8_t> before,
+                         std::chrono::system_clock::time_point when);
 
 // The arguments after the program's name. Throws UsageError.
 Options parseArguments(const std::vector<std::string>& arguments);
@@ -100,6 +107,8 @@ Options parseArguments(const std::vector<std::string>& arguments);
 // How often read --watch and wait look at the status lines by default.
 inline constexpr Duration DefaultWatchInterval = std::chrono::milliseconds(100);
 inline constexpr Duration WaitInterval = std::chrono::milliseconds(1);
+// The shortest --every of a watch: a shorter one would only keep a core busy.
+inline constexpr Duration ShortestWatchInterval = std::chrono::milliseconds(1);
 
 std::string helpText();
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // lptport: the parallel port from a shell or a script, through the same
 // binding and port library as lptpanel.
+#include "io/lpt_registers.h"
+#include "port/install_layout.h"
 #include "port/port_error.h"
 #include "port/port_library.h"
-#include "port/registers.h"
 #include "text/console_text.h"
 #include "text/standard_streams.h"
 #include "text/translate.h"
@@ -13,18 +14,13 @@
 #include "tools/lptport/lptport_core.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include "port/library_search_win32.h"
-#include "text/windows_text.h"
-#else
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#ifndef _WIN32
+#include "io/posix_files.h"
 #endif
 
 namespace {
@@ -35,12 +31,6 @@ using console::Failed;
 using console::Interruption;
 using lptio::translate;
 using Clock = std::chrono::steady_clock;
-
-void printLine(std::uint8_t value, bool time) {
-    const std::string stamp =
-        time ? isoTime(std::chrono::system_clock::now()) + " " : std::string();
-    console::print(stamp + console::bitsAndDecimal(value) + "\n");
-}
 
 void tell(const std::string& message) {
     lptio::writeText(stderr, "lptport: " + message + "\n");
@@ -80,41 +70,58 @@ std::string withVirtualOption(const std::string& message) {
     return translate("%1, or try the command on the virtual port first: add --virtual", message);
 }
 
-// The port library's name: the virtual port's is found first as lptpanel-virtual
-// finds it, its folder put before the others.
-std::string libraryFor(bool virtualPort) {
-#ifdef _WIN32
-    if (virtualPort) {
-        return lptio::utf8FromWide(port::platform::programFolder()) + "virtual\\" +
-               port::DefaultLibraryName;
-    }
-#else
-    if (virtualPort) {
-        std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) {
-            throw port::PortError(
-                lptio::Reason::LibraryMissing,
-                translate("Cannot reach the virtual port: the program's own file is unknown "
-                          "(%1): mount /proc, or start lptport with "
-                          "LD_LIBRARY_PATH naming the virtual port's "
-                          "library folder",
-                          error.message()));
-        }
-        const std::string folder =
-            (program.parent_path() / ".." / LPTPANEL_PRIVATE_LIBDIR / "virtual")
-                .lexically_normal()
-                .string();
-        const char* old = std::getenv("LD_LIBRARY_PATH");
-        const std::string path = old && *old ? folder + ":" + old : folder;
-        setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-    }
-#endif
-    return port::DefaultLibraryName;
-}
+// The registers of the port the options name: the first, the N-th (on Linux
+// at the base the kernel gives it), or the one at an address.
+class Registers {
+public:
+    explicit Registers(const Options& options) : base_(baseOf(options)) {}
+    std::uint16_t at(int offset) const { return std::uint16_t(base_ + offset); }
+    std::uint16_t data() const { return at(lptio::lpt::DataOffset); }
 
-int write(const Options& options, port::PortLibrary& port, Interruption& interruption) {
+private:
+    static std::uint16_t baseOf(const Options& options) {
+        if (options.address) {
+            return *options.address;
+        }
+        const int number = options.portNumber.value_or(0);
+        if (number == 0) {
+            return lptio::lpt::Base; // the library finds the first port at LPT1's addresses
+        }
+#ifdef _WIN32
+        static constexpr std::uint16_t Bases[] = {0x378, 0x278, 0x3BC};
+        if (number < 3) {
+            return Bases[number];
+        }
+        throw port::PortError(lptio::Reason::NoPort,
+                              translate("Cannot reach parallel port %1: Windows numbers only "
+                                        "LPT1 to LPT3 (--port 0 to 2): give another port by its "
+                                        "base address, as --address 0xD010",
+                                        std::to_string(number)));
+#else
+        const std::string table = "/proc/sys/dev/parport/parport" + std::to_string(number);
+        const std::string line = lptio::firstLineOf(table + "/base-addr");
+        unsigned base = 0;
+        std::size_t digits = 0;
+        while (digits < line.size() && digits < 6 && line[digits] >= '0' && line[digits] <= '9') {
+            base = base * 10 + unsigned(line[digits++] - '0');
+        }
+        if (digits == 0 || base == 0 || base > 0xFFFD) {
+            throw port::PortError(
+                lptio::Reason::NoPort,
+                translate("Cannot reach parallel port %1 (/dev/parport%1): the kernel has no such "
+                          "port: see the ports it has in /proc/sys/dev/parport, or leave --port "
+                          "out for the first",
+                          std::to_string(number)));
+        }
+        return std::uint16_t(base);
+#endif
+    }
+
+    std::uint16_t base_;
+};
+
+int write(const Options& options, port::PortLibrary& port, const Registers& registers,
+          Interruption& interruption) {
     Pace pace(options.every);
     PortTrouble trouble;
     std::uint64_t n = 0;
@@ -132,9 +139,9 @@ int write(const Options& options, port::PortLibrary& port, Interruption& interru
                     late += pace.made(Clock::now());
                 }
                 if (options.openEnded()) {
-                    trouble.attempt([&] { port.PortOut(port::DataPort, value); });
+                    trouble.attempt([&] { port.PortOut(registers.data(), value); });
                 } else {
-                    port.PortOut(port::DataPort, value);
+                    port.PortOut(registers.data(), value);
                 }
                 if (n == 0) {
                     // From the first write on: its call also loaded the port library.
@@ -146,7 +153,7 @@ int write(const Options& options, port::PortLibrary& port, Interruption& interru
     };
     writeAll();
     if (options.reset) {
-        port.PortOut(port::DataPort, 0);
+        port.PortOut(registers.data(), 0);
     }
     if (late > 0) {
         tell(translate("%1 of %2 writes came late", std::to_string(late), std::to_string(n)));
@@ -154,20 +161,30 @@ int write(const Options& options, port::PortLibrary& port, Interruption& interru
     return trouble.ending(Done);
 }
 
-int read(const Options& options, port::PortLibrary& port, Interruption& interruption) {
+// read, data and control: the register once, or watched.
+int show(const Options& options, port::PortLibrary& port, const Registers& registers,
+         Interruption& interruption) {
+    const int offset = shownRegister(options.command);
+    const std::uint16_t address = registers.at(offset);
     if (!options.watch) {
-        printLine(port.PortIn(port::StatusPort), options.time);
+        const std::uint8_t value = port.PortIn(address);
+        console::print(
+            registerLine(options, offset, value, std::nullopt, std::chrono::system_clock::now()) +
+            "\n");
         return Done;
     }
     Pace pace(options.every);
     PortTrouble trouble;
-    int shown = -1;
+    std::optional<std::uint8_t> shown;
     for (bool first = true;; first = false) {
-        std::uint8_t status = 0;
-        if (trouble.attempt([&] { status = port.PortIn(port::StatusPort); }) &&
-            (options.all || status != shown)) {
-            printLine(status, options.time);
-            shown = status;
+        std::uint8_t value = 0;
+        // Bits that are no lines (status 2-0, control 7-4) are no change.
+        if (trouble.attempt([&] { value = port.PortIn(address); }) &&
+            (options.all || !shown || !console::changedLines(offset, *shown, value).empty())) {
+            console::print(
+                registerLine(options, offset, value, shown, std::chrono::system_clock::now()) +
+                "\n");
+            shown = value;
         }
         if (first) {
             pace.start(Clock::now());
@@ -179,24 +196,103 @@ int read(const Options& options, port::PortLibrary& port, Interruption& interrup
     }
 }
 
-int wait(const Options& options, port::PortLibrary& port, Interruption& interruption) {
+// set, clear and toggle: each register read once and written once.
+int drive(const Options& options, port::PortLibrary& port, const Registers& registers) {
+    for (const int offset : {lptio::lpt::DataOffset, lptio::lpt::ControlOffset}) {
+        const bool touched = std::any_of(options.lines.begin(), options.lines.end(),
+                                         [&](const Line& line) { return line.offset == offset; });
+        if (!touched) {
+            continue;
+        }
+        std::uint8_t value = port.PortIn(registers.at(offset));
+        for (const Line& line : options.lines) {
+            if (line.offset == offset) {
+                const bool high = options.command == Command::Set     ? true
+                                  : options.command == Command::Clear ? false
+                                                                      : !line.highIn(value);
+                value = line.withLevel(value, high);
+            }
+        }
+        port.PortOut(registers.at(offset), value);
+    }
+    return Done;
+}
+
+// What the port's three registers read: for a wait on any line.
+std::array<std::uint8_t, lptio::lpt::RegisterCount> allRegisters(port::PortLibrary& port,
+                                                                 const Registers& registers) {
+    std::array<std::uint8_t, lptio::lpt::RegisterCount> values{};
+    for (int offset = 0; offset < lptio::lpt::RegisterCount; ++offset) {
+        values[std::size_t(offset)] = port.PortIn(registers.at(offset));
+    }
+    return values;
+}
+
+bool anyLineChanged(const std::array<std::uint8_t, lptio::lpt::RegisterCount>& before,
+                    const std::array<std::uint8_t, lptio::lpt::RegisterCount>& now) {
+    for (int offset = 0; offset < lptio::lpt::RegisterCount; ++offset) {
+        if (!console::changedLines(offset, before[std::size_t(offset)], now[std::size_t(offset)])
+                 .empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string lowered(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+    }
+    return lower;
+}
+
+int wait(const Options& options, port::PortLibrary& port, const Registers& registers,
+         Interruption& interruption) {
     const Clock::time_point deadline =
         options.timeout ? console::after(Clock::now(), *options.timeout) : Clock::time_point::max();
     Pace pace(WaitInterval);
     PortTrouble trouble;
-    for (bool first = true;; first = false) {
-        std::uint8_t status = 0;
-        if (trouble.attempt([&] { status = port.PortIn(port::StatusPort); }) &&
-            lineHigh(*options.pin, status) == options.high) {
-            return Done;
+    const Line* line = options.lines.empty() ? nullptr : &options.lines[0];
+    // What a change is measured from: the first look that reached the port.
+    std::optional<std::array<std::uint8_t, lptio::lpt::RegisterCount>> first;
+    for (bool firstLook = true;; firstLook = false) {
+        std::array<std::uint8_t, lptio::lpt::RegisterCount> now{};
+        const bool looked = trouble.attempt([&] {
+            if (line) {
+                now[std::size_t(line->offset)] = port.PortIn(registers.at(line->offset));
+            } else {
+                now = allRegisters(port, registers);
+            }
+        });
+        if (looked) {
+            if (!first) {
+                first = now;
+            }
+            const bool done = options.until == Until::Change
+                                  ? (line ? line->highIn(now[std::size_t(line->offset)]) !=
+                                                line->highIn((*first)[std::size_t(line->offset)])
+                                          : anyLineChanged(*first, now))
+                                  : line->highIn(now[std::size_t(line->offset)]) ==
+                                        (options.until == Until::High);
+            if (done) {
+                return Done;
+            }
         }
-        if (first) {
+        if (firstLook) {
             pace.start(Clock::now());
         }
         if (Clock::now() >= deadline) {
-            tell(translate("pin %1 (%2) did not go %3 before the timeout",
-                           std::to_string(options.pin->number), options.pin->name,
-                           options.high ? "high" : "low"));
+            if (!line) {
+                tell(translate("no line changed before the timeout"));
+            } else if (options.until == Until::Change) {
+                tell(translate("pin %1 (%2) did not change before the timeout",
+                               std::to_string(line->pin), lowered(line->name)));
+            } else {
+                tell(translate("pin %1 (%2) did not go %3 before the timeout",
+                               std::to_string(line->pin), lowered(line->name),
+                               options.until == Until::High ? "high" : "low"));
+            }
             // A port that failed up to the end is the answer, not the timeout.
             return trouble.ending(TimedOut);
         }
@@ -207,15 +303,22 @@ int wait(const Options& options, port::PortLibrary& port, Interruption& interrup
     }
 }
 
-int pulse(const Options& options, port::PortLibrary& port, Interruption& interruption) {
-    const std::uint8_t before = port.PortIn(port::DataPort);
-    port.PortOut(port::DataPort, options.values[0]);
+// A value on the data lines, or one line at its other level, held, then put back.
+int pulse(const Options& options, port::PortLibrary& port, const Registers& registers,
+          Interruption& interruption) {
+    const bool ofLine = !options.lines.empty();
+    const std::uint16_t address = ofLine ? registers.at(options.lines[0].offset) : registers.data();
+    const std::uint8_t before = port.PortIn(address);
+    const std::uint8_t held =
+        ofLine ? options.lines[0].withLevel(before, !options.lines[0].highIn(before))
+               : options.values[0];
+    port.PortOut(address, held);
     // From the moment the value is on the lines: held at least as long as asked,
     // and never left there, also when a signal ends it early.
     interruption.sleepUntil(console::after(Clock::now(), options.hold));
-    port.PortOut(port::DataPort, before);
+    port.PortOut(address, before);
     if (options.reset) {
-        port.PortOut(port::DataPort, 0);
+        port.PortOut(registers.data(), 0);
     }
     return Done;
 }
@@ -231,19 +334,25 @@ int run(const Options& options) {
     }
     // Before the port is reached: a signal from here on ends the command where it waits.
     Interruption interruption;
-    port::PortLibrary port(libraryFor(options.virtualPort), withVirtualOption);
+    const Registers registers(options);
+    port::PortLibrary port(options.virtualPort ? port::virtualLibraryFile()
+                                               : std::string(port::DefaultLibraryName),
+                           withVirtualOption);
     switch (options.command) {
     case Command::Write:
-        return write(options, port, interruption);
+        return write(options, port, registers, interruption);
     case Command::Read:
-        return read(options, port, interruption);
-    case Command::Wait:
-        return wait(options, port, interruption);
-    case Command::Pulse:
-        return pulse(options, port, interruption);
     case Command::Data:
-        printLine(port.PortIn(port::DataPort), options.time);
-        return Done;
+    case Command::Control:
+        return show(options, port, registers, interruption);
+    case Command::Set:
+    case Command::Clear:
+    case Command::Toggle:
+        return drive(options, port, registers);
+    case Command::Wait:
+        return wait(options, port, registers, interruption);
+    case Command::Pulse:
+        return pulse(options, port, registers, interruption);
     case Command::Help:
     case Command::Version:
         break;
