@@ -86,8 +86,11 @@ std::string_view registerName(int offset) {
 std::string namedLevels(int offset, std::uint8_t value) {
     std::string text;
     for (const Line& line : linesOf(offset)) {
-        text +=
-            (text.empty() ? "" : " ") + std::string(line.name) + (line.highIn(value) ? "=1" : "=0");
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text.append(line.name);
+        text += line.highIn(value) ? "=1" : "=0";
     }
     return text;
 }

@@ -220,22 +220,29 @@ std::string registerLine(const Options& options, int offset, std::uint8_t value,
                          std::optional<std::uint8_t> before,
                          std::chrono::system_clock::time_point when) {
     if (options.format == Format::Json) {
-        std::string levels;
-        for (const Line& line : console::linesOf(offset)) {
-            levels += std::string(levels.empty() ? "" : ",") + "\"" + std::string(line.name) +
-                      "\":" + (line.highIn(value) ? "1" : "0");
+        std::string line = "{\"time\":\"" + isoTime(when) + "\",\"register\":\"";
+        line.append(console::registerName(offset));
+        line += "\",\"value\":" + std::to_string(value) + ",\"lines\":{";
+        const char* separator = "";
+        for (const Line& each : console::linesOf(offset)) {
+            line += separator;
+            line += '"';
+            line.append(each.name);
+            line += each.highIn(value) ? "\":1" : "\":0";
+            separator = ",";
         }
-        std::string changed;
+        line += "},\"changed\":[";
+        separator = "";
         if (before) {
             for (const std::string_view name : console::changedLines(offset, *before, value)) {
-                changed +=
-                    std::string(changed.empty() ? "" : ",") + "\"" + std::string(name) + "\"";
+                line += separator;
+                line += '"';
+                line.append(name);
+                line += '"';
+                separator = ",";
             }
         }
-        return "{\"time\":\"" + isoTime(when) + "\",\"register\":\"" +
-               std::string(console::registerName(offset)) +
-               "\",\"value\":" + std::to_string(value) + ",\"lines\":{" + levels +
-               "},\"changed\":[" + changed + "]}";
+        return line + "]}";
     }
     const std::string stamp = options.time ? isoTime(when) + " " : std::string();
     return stamp + (options.format == Format::Names ? console::namedLevels(offset, value)
