@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -465,6 +467,46 @@ TEST_F(Lptport, WatchesTheDataLinesAsJsonLines) {
         << lptport.output();
     lptport.signal(SIGINT);
     EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A trace until Ctrl+C, with a change made while it runs, read back by sigrok.
+TEST_F(Lptport, TracesEveryLineForAWaveformViewer) {
+    VirtualPort port;
+    port.setData(0x80);
+    const std::string vcd = folder_.path() + "/trace.vcd";
+    Running lptport({"trace", "--every", "1ms", "--output", vcd});
+    ASSERT_TRUE(waitFor([&] { return contains(readAll(vcd), "$dumpvars"); })) << lptport.output();
+    port.setData(0x81);
+    port.setControl(0x0D); // STROBE low
+    ASSERT_TRUE(waitFor([&] { return contains(readAll(vcd), "\n1!\n"); })) << readAll(vcd);
+    lptport.signal(SIGINT);
+    EXPECT_EQ(lptport.exitStatus(), 0) << lptport.output();
+    const std::string text = readAll(vcd);
+    EXPECT_TRUE(std::regex_search(text, std::regex("\n#[0-9]+\n$"))) << text;
+
+    // sigrok's CSV: a header, then one row of 17 levels a sample, in the wires' order.
+    const std::string command = std::string(SIGROK_CLI) + " -I vcd -i '" + vcd + "' -O csv 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string csv;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        csv.append(chunk, n);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << csv;
+    EXPECT_TRUE(contains(csv, "; Channels (17/17): D0, D1, D2, D3, D4, D5, D6, D7, ERROR, SELECT, "
+                              "PAPER-OUT, ACK, BUSY, STROBE, AUTOFEED, INIT, SELECT-IN"))
+        << csv.substr(0, 400);
+    const std::string before = "0,0,0,0,0,0,0,1,1,1,1,1,1,1,1,1,0\n";
+    const std::string after = "1,0,0,0,0,0,0,1,1,1,1,1,1,0,1,1,0\n";
+    const std::size_t first = csv.find(before);
+    ASSERT_NE(first, std::string::npos) << csv.substr(0, 600);
+    EXPECT_NE(csv.find(after, first), std::string::npos) << csv.substr(0, 600);
 }
 
 TEST_F(Lptport, WaitsForAnyLineToChange) {

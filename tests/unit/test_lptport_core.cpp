@@ -4,6 +4,7 @@
 #include "tools/console/duration.h"
 #include "tools/console/port_lines.h"
 #include "tools/lptport/lptport_core.h"
+#include "tools/lptport/vcd_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,14 @@ TEST(Lptport, ReadsItsCommandLine) {
     EXPECT_EQ(parseArguments({"read", "--virtual", "--port", "0"}).portNumber, 0);
     EXPECT_EQ(parseArguments({"data", "--watch"}).every, DefaultWatchInterval);
     EXPECT_EQ(parseArguments({"read", "--watch", "--every", "1ms"}).every, 1ms);
+    const Options trace = parseArguments({"trace"});
+    EXPECT_EQ(trace.command, Command::Trace);
+    EXPECT_EQ(trace.every, DefaultTraceInterval);
+    EXPECT_EQ(trace.hold, 0ns);
+    EXPECT_EQ(trace.output, "-");
+    const Options traceFor = parseArguments({"trace", "--for", "10s", "--output", "a.vcd"});
+    EXPECT_EQ(traceFor.hold, 10s);
+    EXPECT_EQ(traceFor.output, "a.vcd");
 
     EXPECT_EQ(parseArguments({"data", "--time"}).command, Command::Data);
     // Help and version win over anything else on the line.
@@ -309,6 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
         Misuse{{"read", "--virtual", "--address", "0x278"}, "the virtual port is the first"},
         Misuse{{"read", "--watch", "--every", "500us"}, "--every is below 1ms"},
         Misuse{{"read", "--format", "xml"}, "'xml' is no format: give bits, names or json"},
+        Misuse{{"trace", "1"}, "trace takes no value"},
+        Misuse{{"trace", "--every", "100us"}, "--every is below 1ms"},
+        Misuse{{"trace", "--output="}, "--output needs a file"},
+        Misuse{{"read", "--output", "x.vcd"}, "--output does not go with read"},
         Misuse{{"pulse", "300", "--for", "5ms"}, "'300' is no byte"},
         Misuse{{"read", "--bogus=1"}, "unknown option '--bogus'"},
         Misuse{{"read", "--watch=yes"}, "--watch takes no value"},
@@ -337,4 +350,34 @@ TEST(Lptport, QuotesAWordOfTheCommandLineShort) {
             EXPECT_EQ(said.find(''), std::string::npos);
         }
     }
+}
+
+// Every line a 1-bit wire, #0 and all levels first, then only the changes, in
+// a unit a tenth of the period; looks within one unit share its time stamp.
+TEST(Lptport, TracesAsAValueChangeDump) {
+    VcdTrace trace("the virtual port", 1000us, "2026-03-01T09:05:07.042Z");
+    EXPECT_EQ(trace.tick(), 100us);
+    const std::string& header = trace.header();
+    EXPECT_TRUE(header.starts_with("$date 2026-03-01T09:05:07.042Z $end\n$version lptport "))
+        << header;
+    EXPECT_NE(header.find("$comment every line of the virtual port, sampled every 1000 us; 1 is "
+                          "a high line $end\n$timescale 100us $end\n$scope module lpt $end\n"
+                          "$var wire 1 ! D0 $end\n"),
+              std::string::npos)
+        << header;
+    EXPECT_TRUE(header.ends_with("$var wire 1 1 SELECT-IN $end\n$upscope $end\n"
+                                 "$enddefinitions $end\n"))
+        << header;
+    EXPECT_EQ(trace.sample(0us, {0x81, 0x78, 0x0C}),
+              "#0\n$dumpvars\n1!\n0\"\n0#\n0$\n0%\n0&\n0'\n1(\n"
+              "1)\n1*\n1+\n1,\n1-\n1.\n1/\n10\n01\n$end\n");
+    EXPECT_EQ(trace.sample(1000us, {0x81, 0x7F, 0x0C}), ""); // status bits 2-0 are no lines
+    EXPECT_EQ(trace.sample(2040us, {0x80, 0xF8, 0x0D}), "#20\n0!\n0-\n0.\n");
+    EXPECT_EQ(trace.sample(2090us, {0x81, 0xF8, 0x0D}), "1!\n"); // within #20's unit
+    EXPECT_EQ(trace.end(2099us), "");
+    EXPECT_EQ(trace.end(10000us), "#100\n");
+    EXPECT_EQ(VcdTrace("x", 5ms, "d").tick(), 100us);
+    EXPECT_EQ(VcdTrace("x", 10ms, "d").tick(), 1ms);
+    EXPECT_NE(VcdTrace("x", 10ms, "d").header().find("$timescale 1ms $end"), std::string::npos);
+    EXPECT_NE(VcdTrace("x", 1min, "d").header().find("$timescale 1s $end"), std::string::npos);
 }

@@ -30,7 +30,7 @@ std::string lowered(std::string_view text) {
     return lower;
 }
 
-constexpr std::array<std::pair<std::string_view, Command>, 9> CommandNames{{
+constexpr std::array<std::pair<std::string_view, Command>, 10> CommandNames{{
     {"write", Command::Write},
     {"read", Command::Read},
     {"wait", Command::Wait},
@@ -40,6 +40,7 @@ constexpr std::array<std::pair<std::string_view, Command>, 9> CommandNames{{
     {"set", Command::Set},
     {"clear", Command::Clear},
     {"toggle", Command::Toggle},
+    {"trace", Command::Trace},
 }};
 
 std::optional<Command> commandNamed(std::string_view word) {
@@ -84,7 +85,8 @@ enum class Option {
     Every,
     Timeout,
     For,
-    Repeat
+    Repeat,
+    Output
 };
 
 // Every option of the command line, once.
@@ -97,7 +99,7 @@ struct OptionRow {
 
 constexpr unsigned Shown = With({Command::Read, Command::Data, Command::Control});
 
-constexpr std::array<OptionRow, 15> OptionTable{{
+constexpr std::array<OptionRow, 16> OptionTable{{
     {"--help", Option::Help, false, AnyCommand},
     {"-h", Option::Help, false, AnyCommand},
     {"--version", Option::Version, false, AnyCommand},
@@ -110,9 +112,10 @@ constexpr std::array<OptionRow, 15> OptionTable{{
     {"--time", Option::Time, false, Shown},
     {"--format", Option::Format, true, Shown},
     {"--every", Option::Every, true,
-     With({Command::Write, Command::Read, Command::Data, Command::Control})},
+     With({Command::Write, Command::Read, Command::Data, Command::Control, Command::Trace})},
     {"--timeout", Option::Timeout, true, With({Command::Wait})},
-    {"--for", Option::For, true, With({Command::Pulse})},
+    {"--for", Option::For, true, With({Command::Pulse, Command::Trace})},
+    {"--output", Option::Output, true, With({Command::Trace})},
     {"--repeat", Option::Repeat, true, With({Command::Write})},
 }};
 
@@ -362,6 +365,12 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         case Option::For:
             options.hold = durationFrom(*value);
             break;
+        case Option::Output:
+            if (value->empty()) {
+                throw UsageError(translate("--output needs a file, or - for standard output"));
+            }
+            options.output = *value;
+            break;
         case Option::Repeat:
             options.repeat = *value == "forever" ? std::nullopt
                                                  : std::optional<std::uint64_t>(repeatFrom(*value));
@@ -476,6 +485,18 @@ Options parseArguments(const std::vector<std::string>& arguments) {
                                        "of a watch: give 1ms or more"));
         }
         break;
+    case Command::Trace:
+        if (!operands.empty()) {
+            throw UsageError(translate("%1 takes no value", name));
+        }
+        if (!options.everyGiven) {
+            options.every = DefaultTraceInterval;
+        }
+        if (options.every < ShortestWatchInterval) {
+            throw UsageError(translate("--every is below 1ms, the shortest time between two looks "
+                                       "of a watch: give 1ms or more"));
+        }
+        break;
     case Command::Help:
     case Command::Version:
         break;
@@ -514,6 +535,11 @@ library: no root needed.
                              wait until a line is at that level, or changes
   lptport wait change        wait until any line of the port changes
       --timeout TIME         give up after TIME: exit status 124
+  lptport trace              record every line as a value change dump (VCD)
+                             for PulseView, sigrok-cli or GTKWave
+      --output FILE          into FILE (- for standard output, the default)
+      --for TIME             for TIME, else until Ctrl+C
+      --every TIME           look this often (1ms; 1ms or more)
 
   --port N     the N-th parallel port: 0, the first, unless given
   --address A  the port whose data register is at A (0x278, 0xD010)

@@ -55,7 +55,20 @@ private:
     Clock::time_point next_{};
 };
 
-enum class Command { Help, Version, Write, Read, Wait, Pulse, Data, Control, Set, Clear, Toggle };
+enum class Command {
+    Help,
+    Version,
+    Write,
+    Read,
+    Wait,
+    Pulse,
+    Data,
+    Control,
+    Set,
+    Clear,
+    Toggle,
+    Trace
+};
 
 // How read, data and control print a register: "01111000 120", the lines'
 // levels by name, or a JSON object a line.
@@ -78,8 +91,9 @@ struct Options {
     bool time = false;
     Format format = Format::Bits;
     Until until = Until::High;
-    std::optional<Duration> timeout; // nullopt: no end
-    Duration hold = Duration::zero();
+    std::optional<Duration> timeout;  // nullopt: no end
+    Duration hold = Duration::zero(); // pulse: how long; trace: how long, 0 until a signal
+    std::string output = "-";         // trace: the file, - for standard output
     bool reset = false;
     bool virtualPort = false;
     std::optional<int> portNumber;        // --port N
@@ -88,7 +102,8 @@ struct Options {
     // A command with no end of its own, which rides through a port that fails
     // for a while: a watch, write --repeat forever, wait.
     bool openEnded() const {
-        return watch || (command == Command::Write && !repeat) || command == Command::Wait;
+        return watch || (command == Command::Write && !repeat) || command == Command::Wait ||
+               command == Command::Trace;
     }
 };
 
@@ -107,7 +122,9 @@ Options parseArguments(const std::vector<std::string>& arguments);
 // How often read --watch and wait look at the status lines by default.
 inline constexpr Duration DefaultWatchInterval = std::chrono::milliseconds(100);
 inline constexpr Duration WaitInterval = std::chrono::milliseconds(1);
-// The shortest --every of a watch: a shorter one would only keep a core busy.
+// How often a trace looks at the lines by default.
+inline constexpr Duration DefaultTraceInterval = std::chrono::milliseconds(1);
+// The shortest --every of a watch or a trace: a shorter one would only keep a core busy.
 inline constexpr Duration ShortestWatchInterval = std::chrono::milliseconds(1);
 
 std::string helpText();

@@ -6,17 +6,22 @@
 #include "port/port_error.h"
 #include "port/port_library.h"
 #include "text/console_text.h"
+#include "text/printable_text.h"
 #include "text/standard_streams.h"
 #include "text/translate.h"
 #include "tools/console/byte_value.h"
 #include "tools/console/interruption.h"
 #include "tools/console/standard_output.h"
 #include "tools/lptport/lptport_core.h"
+#include "tools/lptport/vcd_trace.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -323,6 +328,116 @@ int pulse(const Options& options, port::PortLibrary& port, const Registers& regi
     return Done;
 }
 
+// Where a trace goes: a file of the user's, or standard output; every write checked.
+class TraceOutput {
+public:
+    explicit TraceOutput(const std::string& path) : path_(path) {
+        if (path_ != "-") {
+            file_ = std::fopen(path_.c_str(), "w");
+            if (!file_) {
+                failed(errno);
+            }
+        }
+    }
+    ~TraceOutput() {
+        if (file_) {
+            std::fclose(file_);
+        }
+    }
+    TraceOutput(const TraceOutput&) = delete;
+    TraceOutput& operator=(const TraceOutput&) = delete;
+
+    // Each look's lines at once, so that a viewer or a pipe has them.
+    void write(const std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        if (!file_) {
+            console::print(text);
+            return;
+        }
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+            std::fflush(file_) != 0) {
+            failed(errno);
+        }
+    }
+
+    void finish() {
+        if (file_) {
+            std::FILE* file = std::exchange(file_, nullptr);
+            if (std::fclose(file) != 0) {
+                failed(errno);
+            }
+        }
+    }
+
+private:
+    [[noreturn]] void failed(int error) const {
+        throw lptio::Failure(lptio::Reason::OutputFailed,
+                             translate("Cannot write the trace to %1: %2: choose a file in a "
+                                       "folder you can write, on a disk with room",
+                                       lptio::printableCut(path_, 200), std::strerror(error)));
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+std::string portDescription(const Options& options) {
+    if (options.virtualPort) {
+        return "the virtual port";
+    }
+    char text[40];
+    if (options.address) {
+        std::snprintf(text, sizeof text, "the port at 0x%X", unsigned(*options.address));
+        return text;
+    }
+#ifdef _WIN32
+    std::snprintf(text, sizeof text, "LPT%d", options.portNumber.value_or(0) + 1);
+#else
+    std::snprintf(text, sizeof text, "/dev/parport%d", options.portNumber.value_or(0));
+#endif
+    return text;
+}
+
+// Every line, looked at every --every, as a value change dump, until --for or a signal.
+int trace(const Options& options, port::PortLibrary& port, const Registers& registers,
+          Interruption& interruption) {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    TraceOutput output(options.output);
+    VcdTrace vcd(portDescription(options), duration_cast<microseconds>(options.every),
+                 isoTime(std::chrono::system_clock::now()));
+    output.write(vcd.header());
+    // The first look must reach the port, as any command's first call must.
+    const Clock::time_point start = Clock::now();
+    output.write(vcd.sample(microseconds::zero(), allRegisters(port, registers)));
+    const Clock::time_point deadline = options.hold > Duration::zero()
+                                           ? console::after(start, options.hold)
+                                           : Clock::time_point::max();
+    Pace pace(options.every);
+    pace.start(start);
+    PortTrouble trouble;
+    while (Clock::now() < deadline) {
+        if (!interruption.sleepUntil(std::min(pace.next(), deadline)) || interruption.asked()) {
+            break;
+        }
+        const Clock::time_point looked = Clock::now();
+        if (looked >= deadline) {
+            break;
+        }
+        pace.made(looked);
+        Registers3 now{};
+        if (trouble.attempt([&] { now = allRegisters(port, registers); })) {
+            output.write(vcd.sample(duration_cast<microseconds>(looked - start), now));
+        }
+    }
+    const Clock::time_point ended = std::min(Clock::now(), deadline);
+    output.write(vcd.end(duration_cast<microseconds>(ended - start)));
+    output.finish();
+    return trouble.ending(Done);
+}
+
 int run(const Options& options) {
     if (options.command == Command::Help) {
         console::print(helpText());
@@ -353,6 +468,8 @@ int run(const Options& options) {
         return wait(options, port, registers, interruption);
     case Command::Pulse:
         return pulse(options, port, registers, interruption);
+    case Command::Trace:
+        return trace(options, port, registers, interruption);
     case Command::Help:
     case Command::Version:
         break;
