@@ -86,6 +86,38 @@ lptport_checks() {
     expect "data with its stdout closed exits 0" "$?" 0
     expect "data with its stdout closed leaves the data register" "$(register 888)" 90
 
+    # The control lines by level, the register shown as the kernel reads it back.
+    set_register 890 12
+    as member "$lptport clear strobe"
+    expect "clear strobe sets the control register's bit 0 (pin 1 low)" \
+        "$(($(register 890) & 15))" 13
+    # Claiming the port gives a program a fresh port's control lines: the kernel's
+    # parport restores them (INIT high, SELECT-IN low, STROBE and AUTOFEED high).
+    expect "a new program's claim gives the control lines a fresh port's levels" \
+        "$(as member "$lptport control")" "00001100 12"
+    as member "$lptport clear strobe && $lptport wait busy high --timeout 60s"
+    expect "QEMU's port answers the low STROBE with BUSY high" "$?" 0
+    set_register 890 13
+    as member "$lptport wait busy high --timeout 60s"
+    expect "wait sees BUSY high while the test holds STROBE low" "$?" 0
+    as member "$lptport set strobe --port 0"
+    expect "set strobe clears bit 0 again, on port 0 by number" "$(($(register 890) & 15))" 12
+    as member "$lptport toggle init select-in"
+    expect "toggle turns INIT low and SELECT-IN high (bits 2 and 3 clear)" \
+        "$(($(register 890) & 15))" 0
+    set_register 890 12
+    expect "data keeps its byte through the control writes" "$(register 888)" 90
+    expect "lines by name" "$(as member "$lptport control --format names")" \
+        "STROBE=1 AUTOFEED=1 INIT=1 SELECT-IN=0"
+    as member "$lptport read --port 1" 2>/tmp/port1
+    expect "a port the kernel lacks is refused" "$?" 1
+    grep -q "parallel port 1 (/dev/parport1)" /tmp/port1
+    expect "its message names the port asked for" "$?" 0
+    as member "$lptport trace --for 50ms" >/tmp/trace.vcd
+    expect "trace records the real port" "$?" 0
+    grep -q '^\$dumpvars$' /tmp/trace.vcd && tail -1 /tmp/trace.vcd | grep -q '^#[0-9][0-9]*$'
+    expect "its trace holds every line's level and ends with its length" "$?" 0
+
     # A write as a process of its own, as root, against lptport doing nothing and
     # against outb (raw port instructions after iopl): figures, never checks.
     if [ -x /opt/lptpanel/bin/bench_lptport ]; then
