@@ -1,46 +1,55 @@
 # SPDX-License-Identifier: MIT
-"""The Python module's figures on the virtual port: one data = x, one raw
-ctypes call of PortOut, and how long pulse(code, 0.005) holds the code.
+"""The Python module's figures: one data = x, one bare ctypes call of PortOut,
+and how long pulse(code, 0.005) holds the code.
 
-Usage: bench_python_module.py MODULE_FOLDER VIRTUAL_LIBRARY ROUNDS
-Prints "name value" lines; scripts/bench-python puts them against C.
+Usage: bench_python_module.py MODULE_FOLDER LIBRARY|real ROUNDS [CALLS]
+LIBRARY is the virtual port's library, on a port of this run's own; real is
+the first real port, through the library the module finds. Prints "name
+value" lines; scripts/bench-python and the test guest put them against C.
 """
 
 import ctypes
+import os
 import statistics
 import sys
 import tempfile
 import time
-import os
 
-os.environ["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="lptpanel-bench-", dir="/tmp")
 sys.path.insert(0, sys.argv[1])
 import lptport  # noqa: E402
 from lptport import _library  # noqa: E402
 
-library_path, rounds = sys.argv[2], int(sys.argv[3])
-port = lptport.Port(virtual=True, library=library_path)
+which, rounds = sys.argv[2], int(sys.argv[3])
+calls = int(sys.argv[4]) if len(sys.argv) > 4 else 20000
+if which == "real":
+    port = lptport.Port()
+else:
+    os.environ["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="lptpanel-bench-", dir="/tmp")
+    port = lptport.Port(virtual=True, library=which)
+kept = port.data
 
 
-def per_call_ns(call, calls=20000):
-    best = []
+def per_call_ns(call):
+    each = []
     for _ in range(rounds):
         began = time.perf_counter_ns()
         for value in range(calls):
             call(value & 0xFF)
-        best.append((time.perf_counter_ns() - began) / calls)
-    return statistics.median(best)
+        each.append((time.perf_counter_ns() - began) / calls)
+    return statistics.median(each)
 
 
 def write_data(value):
     port.data = value
 
 
-raw = ctypes.CDLL(library_path)
+raw = ctypes.CDLL(port.library_file)
 raw.PortOut.argtypes, raw.PortOut.restype = (ctypes.c_uint16, ctypes.c_uint8), None
 print(f"module_data_write_ns {per_call_ns(write_data):.1f}")
-print(f"ctypes_port_out_ns {per_call_ns(lambda value: raw.PortOut(0x378, value)):.1f}")
+print(f"ctypes_port_out_ns {per_call_ns(lambda value: raw.PortOut(port.address, value)):.1f}")
 
+# The hold, from the start of the write of the code to the start of the write
+# that puts the lines back: both take as long, so the lines show the code as long.
 starts = []
 write = _library.Library.write
 
@@ -61,5 +70,6 @@ holds.sort()
 print(f"pulse_hold_ms_median {statistics.median(holds):.3f}")
 print(f"pulse_hold_ms_min {holds[0]:.3f}")
 print(f"pulse_hold_ms_max {holds[-1]:.3f}")
-print(f"pulse_hold_ms_p99 {holds[int(len(holds) * 0.99) - 1]:.3f}")
+print(f"pulse_hold_ms_p99 {holds[max(int(len(holds) * 0.99) - 1, 0)]:.3f}")
 print(f"pulses {len(holds)}")
+port.data = kept

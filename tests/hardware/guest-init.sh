@@ -139,10 +139,16 @@ lptport_checks() {
 # guest has an interpreter.
 python_checks() {
     [ -x /opt/lptpanel/python/python3 ] || return 0
-    su member -c "/opt/lptpanel/python/python3 -S -E /opt/lptpanel/python/guest_python_checks.py \
-        /opt/lptpanel/lib/python3/dist-packages $(cat /opt/lptpanel/python/rounds)"
+    python="/opt/lptpanel/python/python3 -S -E"
+    module=/opt/lptpanel/lib/python3/dist-packages
+    su member -c "$python /opt/lptpanel/python/guest_python_checks.py $module"
     status=$?
     [ "$status" -eq 0 ] || echo "not ok - python: the checks end with status $status"
+    # The module's figures on the real port: figures, never checks.
+    su member -c "$python /opt/lptpanel/python/bench_python_module.py $module real \
+        $(cat /opt/lptpanel/python/rounds)" | sed 's/^/# python bench: /'
+    status=$?
+    [ "$status" -eq 0 ] || echo "not ok - python: the figures end with status $status"
     value=$(dd if=/dev/port bs=1 skip=888 count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
     if [ "$value" = 165 ]; then echo "ok - python: the byte is on the data register"; else
         echo "not ok - python: the byte is on the data register: $value, wanted 165"; fi

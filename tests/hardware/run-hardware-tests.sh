@@ -56,8 +56,9 @@ if [ -n "${LPTPANEL_GUEST_PYTHON:-}" ]; then
     python_root=$root/opt/lptpanel/python
     mkdir -p "$python_root" "$root/opt/lptpanel/lib/python3/dist-packages"
     cp -r "$LPTPANEL_GUEST_PYTHON_MODULE/lptport" "$root/opt/lptpanel/lib/python3/dist-packages/"
-    cp "$here/guest_python_checks.py" "$python_root/"
-    echo "${LPTPANEL_PYTHON_BENCH_ROUNDS:-20}" >"$python_root/rounds"
+    cp "$here/guest_python_checks.py" "$here/../../bench/bench_python_module.py" "$python_root/"
+    # One brief round unless scripts/bench's guest run asks for more.
+    echo "${LPTPANEL_PYTHON_BENCH_ROUNDS:-1} 200" >"$python_root/rounds"
     # At its own path, where it finds its standard modules.
     interpreter=$(readlink -f "$LPTPANEL_GUEST_PYTHON")
     mkdir -p "$root$(dirname "$interpreter")"
@@ -67,7 +68,7 @@ if [ -n "${LPTPANEL_GUEST_PYTHON:-}" ]; then
     "$interpreter" -S -E -c '
 import sys
 sys.path.insert(0, sys.argv[1])
-import lptport, lptport.parallel, statistics
+import lptport, lptport.parallel, statistics, ctypes, tempfile
 for module in list(sys.modules.values()):
     file = getattr(module, "__file__", None)
     if file:
