@@ -64,14 +64,6 @@ _BY_PIN = {line.pin: line for line in LINES}
 LineName = Union[str, int, Line]
 
 
-def _all_lines() -> str:
-    return translate(
-        "data lines D0-D7 (pins 2-9), control lines STROBE, AUTOFEED, INIT and SELECT-IN "
-        "(pins 1, 14, 16, 17), status lines ERROR, SELECT, PAPER-OUT, ACK and BUSY "
-        "(pins 15, 13, 12, 10, 11)"
-    )
-
-
 def _shown(name: object) -> str:
     return shown_text(str(name), limit=100)
 
@@ -82,7 +74,7 @@ def line_named(name: LineName) -> Line:
         return name
     pin: int | None = None
     if isinstance(name, str):
-        key = " ".join(name.split()).upper().replace("_", "-")
+        key = name.upper().replace("_", "-")
         if key in _BY_NAME:
             return _BY_NAME[key]
         number = key[4:] if key.startswith("PIN ") else key
@@ -97,9 +89,10 @@ def line_named(name: LineName) -> Line:
         return _BY_PIN[pin]
     raise ValueError(
         translate(
-            "'%1' is no line of the parallel port: name one of the %2, or a pin by its number",
+            "'%1' is no line of the parallel port: name a data line D0-D7 (pins 2-9), a status "
+            "line ERROR, SELECT, PAPER-OUT, ACK or BUSY (pins 15, 13, 12, 10, 11) or a control line "
+            "STROBE, AUTOFEED, INIT or SELECT-IN (pins 1, 14, 16, 17), or its pin",
             _shown(name),
-            _all_lines(),
         )
     )
 
@@ -110,9 +103,9 @@ def driven_line_named(name: LineName) -> Line:
     if not line.driven:
         raise ValueError(
             translate(
-                "%1 is a status line, which the port only reads: set, clear and toggle drive the "
-                "data lines D0-D7 (pins 2-9) and the control lines STROBE, AUTOFEED, INIT and "
-                "SELECT-IN (pins 1, 14, 16, 17)",
+                "%1 is a status line, which only the outside drives: set, clear, toggle and pulse "
+                "drive the data lines D0-D7 (pins 2-9) and the control lines STROBE, AUTOFEED, "
+                "INIT and SELECT-IN (pins 1, 14, 16, 17)",
                 line.name,
             )
         )

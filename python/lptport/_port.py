@@ -271,21 +271,31 @@ class Port:
         """Turns each line named to its other level, the others kept."""
         self._drive(lines, None)
 
-    def pulse(self, value: Value, seconds: float) -> None:
+    def pulse(self, value: Union[Value, LineName], seconds: float) -> None:
         """Holds value on the data lines for seconds, then puts back what they had.
 
-        The lines are put back however the wait ends, Ctrl+C included. Held
-        with a sleep and, for the last millisecond, a look at the clock, so a
-        5 ms trigger code lasts 5 ms.
+        A name that is no byte ("STROBE", "pin 9") pulses that line to its other
+        level instead, as lptport's pulse does: pulse(9, ...) is the byte 9. The
+        lines are put back however the wait ends, Ctrl+C included. Held with a
+        sleep and, for the last millisecond, a look at the clock, so a 5 ms
+        trigger code lasts 5 ms.
         """
-        byte = byte_value(value)
         hold = _seconds(seconds, "seconds")
-        before = self._read(DATA)
-        self._library.write(self.address + DATA, byte)
+        line: Optional[Line] = None
+        try:
+            byte = byte_value(value)  # type: ignore[arg-type]
+        except ValueError:
+            if not isinstance(value, (str, Line)):
+                raise
+            line = driven_line_named(value)
+        offset = DATA if line is None else line.register
+        before = self._read(offset)
+        held = byte if line is None else line.with_level(before, not line.level_in(before))
+        self._library.write(self.address + offset, held & 0xFF)
         try:
             _hold_until(time.perf_counter() + hold)
         finally:
-            self._library.write(self.address + DATA, before)
+            self._library.write(self.address + offset, before)
 
     def wait(
         self,

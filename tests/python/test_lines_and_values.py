@@ -14,7 +14,7 @@ LINES = [
     ("9", "D7", 9, 0, 7, False),
     ("Error", "ERROR", 15, 1, 3, False),
     ("paper_out", "PAPER-OUT", 12, 1, 5, False),
-    ("PIN  10", "ACK", 10, 1, 6, False),
+    ("PIN 10", "ACK", 10, 1, 6, False),
     ("busy", "BUSY", 11, 1, 7, True),
     (1, "STROBE", 1, 2, 0, True),
     ("autofeed", "AUTOFEED", 14, 2, 1, True),
@@ -40,7 +40,7 @@ def test_a_line_is_found_by_name_or_pin(name, line, pin, register, bit, inverted
 )
 def test_what_is_no_line_is_refused_with_the_lines_named(name):
     with pytest.raises(
-        ValueError, match="is no line of the parallel port: name one of the data lines D0-D7"
+        ValueError, match="is no line of the parallel port: name a data line D0-D7"
     ):
         line_named(name)
 

@@ -79,7 +79,7 @@ def test_set_clear_and_toggle_read_each_register_once_and_write_it_once(
 
 
 def test_a_status_line_is_not_driven_and_nothing_is_written(fake, fake_port):
-    with pytest.raises(ValueError, match="BUSY is a status line"):
+    with pytest.raises(ValueError, match="BUSY is a status line, which only the outside drives"):
         fake_port.set("D0", "busy")
     assert fake.calls() == []
 
@@ -98,10 +98,29 @@ def test_lines_read_as_levels(fake, fake_port):
     assert (fake_port["BUSY"], fake_port["ERROR"], fake_port["STROBE"]) == (False, False, False)
 
 
-def test_a_pulse_puts_back_what_the_lines_had(fake, fake_port):
-    fake.queue(0x05)
-    fake_port.pulse("0xFF", 0)
-    assert fake.writes() == [(DATA, 0xFF), (DATA, 0x05)]
+@pytest.mark.parametrize(
+    "value,read,writes",
+    [
+        ("0xFF", 0x05, [(DATA, 0xFF), (DATA, 0x05)]),
+        (9, 0x05, [(DATA, 0x09), (DATA, 0x05)]),
+        ("strobe", 0x0C, [(CONTROL, 0x0D), (CONTROL, 0x0C)]),
+        ("pin 9", 0x01, [(DATA, 0x81), (DATA, 0x01)]),
+    ],
+)
+def test_a_pulse_puts_back_what_the_lines_had(fake, fake_port, value, read, writes):
+    fake.queue(read)
+    fake_port.pulse(value, 0)
+    assert fake.writes() == writes
+
+
+def test_a_pulse_of_a_status_line_or_no_byte_is_refused(fake, fake_port):
+    with pytest.raises(ValueError, match="ACK is a status line"):
+        fake_port.pulse("ack", 0)
+    with pytest.raises(ValueError, match="is no line of the parallel port"):
+        fake_port.pulse("0x100", 0)
+    with pytest.raises(ValueError, match="is no byte"):
+        fake_port.pulse(256, 0)
+    assert fake.calls() == []
 
 
 def test_a_failure_carries_the_librarys_sentence_made_printable_and_its_reason(fake, fake_port):
