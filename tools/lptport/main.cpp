@@ -24,7 +24,9 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "text/windows_text.h"
+#else
 #include "io/posix_files.h"
 #endif
 
@@ -333,7 +335,12 @@ class TraceOutput {
 public:
     explicit TraceOutput(const std::string& path) : path_(path) {
         if (path_ != "-") {
-            file_ = std::fopen(path_.c_str(), "w");
+#ifdef _WIN32
+            // The command line's UTF-8 path, as Windows names files: in UTF-16.
+            file_ = _wfopen(lptio::wideFromUtf8(path_).c_str(), L"wb");
+#else
+            file_ = std::fopen(path_.c_str(), "wb");
+#endif
             if (!file_) {
                 failed(errno);
             }

@@ -13,6 +13,14 @@ char identifierOf(std::size_t index) {
     return char('!' + index);
 }
 
+// "#1234\n". Built by appending: GCC 12 for MinGW sees a false overlap in "#" + ... + "\n".
+std::string stampLine(std::int64_t ticks) {
+    std::string line = "#";
+    line += std::to_string(ticks);
+    line += '\n';
+    return line;
+}
+
 std::string unitOf(std::chrono::microseconds tick) {
     static constexpr const char* Units[] = {"1us", "10us", "100us", "1ms", "10ms", "100ms", "1s"};
     std::size_t power = 0;
@@ -70,7 +78,7 @@ std::string VcdTrace::sample(std::chrono::microseconds at, const Registers3& reg
         // Time stamps only grow: a look within the same tick joins the last.
         if (!text.empty() && at / tick_ > lastStamp_) {
             lastStamp_ = at / tick_;
-            text = "#" + std::to_string(lastStamp_) + "\n" + text;
+            text.insert(0, stampLine(lastStamp_));
         }
     }
     last_ = registers;
@@ -78,7 +86,7 @@ std::string VcdTrace::sample(std::chrono::microseconds at, const Registers3& reg
 }
 
 std::string VcdTrace::end(std::chrono::microseconds at) const {
-    return at / tick_ > lastStamp_ ? "#" + std::to_string(at / tick_) + "\n" : std::string();
+    return at / tick_ > lastStamp_ ? stampLine(at / tick_) : std::string();
 }
 
 } // namespace lptport
