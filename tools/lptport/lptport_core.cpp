@@ -156,11 +156,20 @@ std::uint64_t repeatFrom(const std::string& count) {
                                shownWord(count)));
 }
 
+// The value of digits already checked to be of base.
+unsigned valueOf(std::string_view digits, unsigned base) {
+    unsigned value = 0;
+    for (const char c : digits) {
+        value = value * base + (c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10));
+    }
+    return value;
+}
+
 // --port: the N-th parallel port, 0 to 99.
 int portNumberFrom(const std::string& word) {
     if (!word.empty() && word.size() <= 2 && allOf(word, "0123456789") &&
         (word == "0" || word[0] != '0')) {
-        return std::stoi(word);
+        return int(valueOf(word, 10));
     }
     throw UsageError(translate("'%1' is no port number: give 0 for the first port, 1 for the "
                                "second, up to 99",
@@ -169,18 +178,15 @@ int portNumberFrom(const std::string& word) {
 
 // --address: a base address, 0x100-0xFFFD in hexadecimal (0x278) or decimal (632).
 std::uint16_t addressFrom(const std::string& word) {
-    unsigned value = 0;
-    bool read = false;
+    std::optional<unsigned> value;
     if ((word.starts_with("0x") || word.starts_with("0X")) && word.size() >= 3 &&
         word.size() <= 6 && allOf(word.substr(2), "0123456789abcdefABCDEF")) {
-        value = unsigned(std::stoul(word.substr(2), nullptr, 16));
-        read = true;
+        value = valueOf(std::string_view(word).substr(2), 16);
     } else if (word.size() <= 5 && allOf(word, "0123456789") && word[0] != '0') {
-        value = unsigned(std::stoul(word));
-        read = true;
+        value = valueOf(word, 10);
     }
-    if (read && value >= 0x100 && value <= 0xFFFD) {
-        return std::uint16_t(value);
+    if (value && *value >= 0x100 && *value <= 0xFFFD) {
+        return std::uint16_t(*value);
     }
     throw UsageError(translate("'%1' is no base address of a port: give its data register's "
                                "address, 0x100 to 0xFFFD, as 0x278 or 0xD010",
