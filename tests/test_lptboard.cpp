@@ -11,6 +11,7 @@
 #include "tools/lptboard/board_identity.h"
 #include "tools/lptboard/board_window.h"
 #include "tools/lptboard/lamp.h"
+#include "tools/lptboard/timing_strip.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -30,12 +31,25 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 QString bits(std::uint8_t value) {
     return QStringLiteral("%1").arg(value, 8, 2, QLatin1Char('0'));
+}
+
+const QStringList ControlLines{"STROBE", "AUTOFEED", "INIT", "SELECT-IN"};
+
+// A line's place in the port's table, as the timing strip counts its rows.
+std::size_t lineAt(std::string_view name) {
+    std::size_t line = 0;
+    while (line < lptio::lpt::Lines.size() && lptio::lpt::Lines[line].name != name) {
+        ++line;
+    }
+    return line;
 }
 
 // The board's window, shown and active so that its keys reach it.
@@ -48,6 +62,16 @@ struct Board {
         return QTest::qWaitForWindowActive(&window, HangGuardMs);
     }
     Lamp& lamp(int bit) { return *window.findChild<Lamp*>(QStringLiteral("lampD%1").arg(bit)); }
+    Lamp& lamp(const QString& line) { return *window.findChild<Lamp*>("lamp" + line); }
+    TimingStrip& strip() { return *window.findChild<TimingStrip*>("timingStrip"); }
+    // The control lines as their lamps show them: STROBE AUTOFEED INIT SELECT-IN.
+    QString controlLampsLit() {
+        QString lit;
+        for (const QString& line : ControlLines) {
+            lit += lamp(line).isLit() ? '1' : '0';
+        }
+        return lit;
+    }
     QCheckBox& toggle(const QString& signal) {
         return *window.findChild<QCheckBox*>(QStringLiteral("switch") + signal);
     }
@@ -71,6 +95,15 @@ bool accessiblyChecked(QWidget& widget) {
 }
 
 const QStringList Signals{"BUSY", "ACK", "PAPER-OUT", "SELECT", "ERROR"};
+
+// The strip's history of one line, by name, as it last read it.
+std::optional<bool> stripShowsHigh(TimingStrip& strip, const char* name) {
+    const std::optional<lptboard::Levels> levels = strip.history().latest();
+    if (!levels) {
+        return std::nullopt;
+    }
+    return (*levels >> lineAt(name) & 1u) != 0;
+}
 
 } // namespace
 
@@ -164,6 +197,136 @@ private slots:
         }
         QCOMPARE(board.label("dataRegister"),
                  QStringLiteral("Data register (888):  %1 = %2").arg(bits(data)).arg(data, 3));
+    }
+
+    // A fresh port's control register, 00001100, has STROBE, AUTOFEED and INIT
+    // high and SELECT-IN low: the three inverted in the register.
+    void controlLampsShowEachControlRegister_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QString>("lit"); // STROBE AUTOFEED INIT SELECT-IN
+        QTest::newRow("fresh port") << 0x0C << "1110";
+        QTest::newRow("all bits clear") << 0x00 << "1101";
+        QTest::newRow("bits 0-3 set") << 0x0F << "0010";
+        QTest::newRow("STROBE low") << 0x0D << "0110";
+        QTest::newRow("AUTOFEED low") << 0x0E << "1010";
+        QTest::newRow("INIT low") << 0x08 << "1100";
+        QTest::newRow("SELECT-IN high") << 0x04 << "1111";
+        QTest::newRow("bits 4-7 are no lines") << 0xFC << "1110";
+    }
+    void controlLampsShowEachControlRegister() {
+        QFETCH(int, control);
+        QFETCH(QString, lit);
+        lptio::VirtualPort port;
+        Board board;
+        QVERIFY(board.showActive());
+        QCOMPARE(board.controlLampsLit(), QString("1110"));
+        QCOMPARE(board.label("controlRegister"),
+                 QString("Control register (890):  00001100 =  12"));
+        port.setControl(std::uint8_t(control));
+        QTRY_COMPARE_WITH_TIMEOUT(board.label("controlRegister"),
+                                  QStringLiteral("Control register (890):  %1 = %2")
+                                      .arg(bits(std::uint8_t(control)))
+                                      .arg(control, 3),
+                                  HangGuardMs);
+        QCOMPARE(board.controlLampsLit(), lit);
+        const int pins[] = {1, 14, 16, 17};
+        for (int at = 0; at < 4; ++at) {
+            Lamp& lamp = board.lamp(ControlLines[at]);
+            const bool high = lit[at] == '1';
+            QCOMPARE(lamp.accessibleName(),
+                     QStringLiteral("%1, pin %2").arg(ControlLines[at]).arg(pins[at]));
+            QCOMPARE(QAccessible::queryAccessibleInterface(&lamp)->role(), QAccessible::Graphic);
+            QCOMPARE(accessiblyChecked(lamp), high);
+            QVERIFY2(lamp.accessibleDescription().startsWith(high ? "lit" : "dark"),
+                     qPrintable(lamp.accessibleDescription()));
+        }
+        QCOMPARE(board.lampsLit(), 0); // the data lines stay as they were
+        QCOMPARE(board.window.findChild<QLabel*>("controlInversion")->text(),
+                 QString("Inverted: STROBE, AUTOFEED, SELECT-IN"));
+    }
+
+    // The strip records what the board reads: a change of a control line, a
+    // data line and a status input, and the port unknown while it does not answer.
+    void theStripRecordsEachChange() {
+        lptio::VirtualPort port(QFile::encodeName(portFile()).toStdString());
+        Board board;
+        QVERIFY(board.showActive());
+        TimingStrip& strip = board.strip();
+        QCOMPARE(strip.history().size(), std::size_t(1));
+        QCOMPARE(stripShowsHigh(strip, "STROBE"), true);
+        QCOMPARE(stripShowsHigh(strip, "SELECT-IN"), false);
+
+        port.setControl(0x0D); // STROBE low
+        QTRY_COMPARE_WITH_TIMEOUT(stripShowsHigh(strip, "STROBE"), false, HangGuardMs);
+        QCOMPARE(strip.history().size(), std::size_t(2));
+        const std::vector<lptboard::Stretch> strobe =
+            strip.history().stretches(lineAt("STROBE"), lptboard::Clock::time_point{});
+        QCOMPARE(strobe.size(), std::size_t(2));
+        QCOMPARE(strobe[0].level, lptboard::Level::High);
+        QCOMPARE(strobe[1].level, lptboard::Level::Low);
+
+        port.setData(0x80);
+        QTRY_COMPARE_WITH_TIMEOUT(stripShowsHigh(strip, "D7"), true, HangGuardMs);
+        QTest::keyClick(&board.window, Qt::Key_5); // ERROR low
+        QCOMPARE(stripShowsHigh(strip, "ERROR"), false);
+
+        QVERIFY(::chmod(QFile::encodeName(portFile()).constData(), 0644) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!board.problem().isEmpty(), HangGuardMs);
+        QVERIFY(!strip.history().latest());
+        QVERIFY(!board.lamp("STROBE").isKnown());
+        QCOMPARE(board.label("controlRegister"), QString("Control register (890):  unknown"));
+        QVERIFY(::chmod(QFile::encodeName(portFile()).constData(), 0600) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stripShowsHigh(strip, "STROBE"), false, HangGuardMs);
+        QVERIFY(board.lamp("STROBE").isKnown());
+    }
+
+    // The strip draws what it recorded, and scrolls: the trace begins at
+    // the right edge with the first reading and moves left as time passes.
+    void theStripDrawsEachLineAtItsLevelAndScrolls() {
+        lptio::VirtualPort port;
+        port.setControl(0x0D); // STROBE low, AUTOFEED high
+        Board board;
+        QVERIFY(board.showActive());
+        TimingStrip& strip = board.strip();
+        QCOMPARE(stripShowsHigh(strip, "STROBE"), false);
+        const std::size_t strobe = lineAt("STROBE");
+        const std::size_t autofeed = lineAt("AUTOFEED");
+        const lptboard::Rows rows = strip.rows();
+        QImage drawn;
+        // Ink in the text's colour, which the traces are drawn in, near a row's level.
+        const auto ink = [&](int x, double y) {
+            const QColor text = strip.palette().text().color();
+            const double scale = drawn.devicePixelRatio();
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (drawn.pixelColor(int(x * scale), int(y * scale) + dy) == text) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const int x = int(strip.axis().right()) - 5;
+        QTRY_VERIFY_WITH_TIMEOUT((drawn = strip.grab().toImage(), ink(x, rows.low(strobe))),
+                                 HangGuardMs);
+        QVERIFY(!ink(x, rows.high(strobe)));
+        QVERIFY(ink(x, rows.high(autofeed)));
+        QVERIFY(!ink(x, rows.low(autofeed)));
+    }
+
+    // To a screen reader the strip is a picture that says what it shows; the
+    // lines as they are now it hears from the lamps and switches.
+    void theStripIsAPictureToScreenReaders() {
+        Board board;
+        QVERIFY(board.showActive());
+        TimingStrip& strip = board.strip();
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(&strip);
+        QCOMPARE(seen->role(), QAccessible::Graphic);
+        QCOMPARE(seen->text(QAccessible::Name), QString("Timing diagram of the lines"));
+        QVERIFY2(seen->text(QAccessible::Description).contains("last 10 seconds"),
+                 qPrintable(seen->text(QAccessible::Description)));
+        QVERIFY(!seen->textInterface());
+        QVERIFY(!seen->state().focusable);
+        QCOMPARE(seen->childCount(), 0);
+        QCOMPARE(strip.focusPolicy(), Qt::NoFocus);
     }
 
     void eachSwitchSetsExactlyItsBit_data() {

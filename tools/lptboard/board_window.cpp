@@ -9,11 +9,13 @@
 #include "tools/lptboard/connector.h"
 #include "tools/lptboard/lamp.h"
 #include "tools/lptboard/port_watch.h"
+#include "tools/lptboard/timing_strip.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
@@ -32,6 +34,7 @@ namespace {
 
 constexpr std::uint16_t DataRegister = lptio::lpt::DataAddress;
 constexpr std::uint16_t StatusRegister = lptio::lpt::StatusAddress;
+constexpr std::uint16_t ControlRegister = lptio::lpt::ControlAddress;
 
 // How soon a port that did not answer is asked again. Counted from the end of
 // the attempt, which waits for a busy lock: the window stays usable meanwhile.
@@ -57,13 +60,16 @@ QString registerText(std::uint16_t address, std::uint8_t value) {
     const std::string decimal = QStringLiteral("%1").arg(value, 3).toStdString();
     return inLanguage(address == DataRegister
                           ? lptio::translate("Data register (%1):  %2 = %3", at, bits, decimal)
+                      : address == ControlRegister
+                          ? lptio::translate("Control register (%1):  %2 = %3", at, bits, decimal)
                           : lptio::translate("Status register (%1):  %2 = %3", at, bits, decimal));
 }
 
 QString unknownRegisterText(std::uint16_t address) {
     const std::string at = std::to_string(address);
-    return inLanguage(address == DataRegister
-                          ? lptio::translate("Data register (%1):  unknown", at)
+    return inLanguage(address == DataRegister ? lptio::translate("Data register (%1):  unknown", at)
+                      : address == ControlRegister
+                          ? lptio::translate("Control register (%1):  unknown", at)
                           : lptio::translate("Status register (%1):  unknown", at));
 }
 
@@ -121,6 +127,21 @@ private:
     QString whole_;
 };
 
+QString lineName(const lptio::lpt::Line& line) {
+    return QString::fromLatin1(line.name.data(), qsizetype(line.name.size()));
+}
+
+// The control lines that the register shows inverted, by name, from the table.
+QString invertedControlLines() {
+    QStringList names;
+    for (const lptio::lpt::Line& line : lptboard::ControlLines) {
+        if (line.inverted) {
+            names << lineName(line);
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QLabel* centred(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -138,9 +159,20 @@ BoardWindow::BoardWindow(QWidget* parent) : QWidget(parent) {
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(createHeading());
-    layout->addWidget(createDataLines());
+    auto* outputs = new QHBoxLayout;
+    outputs->addWidget(createDataLines());
+    outputs->addWidget(createControlLines());
+    layout->addLayout(outputs);
     layout->addWidget(createStatusInputs());
+    strip_ = new TimingStrip(this);
+    strip_->setObjectName(QStringLiteral("timingStrip"));
+    layout->addWidget(strip_, 1);
     layout->activate(); // the size is settled before a native window is made
+    // Shown at its size, within the screen: Qt's own first size of two thirds
+    // of the screen would squeeze the timing strip on a small one.
+    if (const QScreen* shownOn = screen()) {
+        resize(sizeHint().boundedTo(shownOn->availableGeometry().size()));
+    }
 
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
@@ -200,6 +232,40 @@ QWidget* BoardWindow::createDataLines() {
     dataRegister_->setObjectName(QStringLiteral("dataRegister"));
     dataRegister_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grid->addWidget(dataRegister_, 4, 0, 1, 8);
+    return group;
+}
+
+QWidget* BoardWindow::createControlLines() {
+    auto* group =
+        new QGroupBox(inLanguage(lptio::translate("Control lines: outputs, an LED on each")), this);
+    auto* grid = new QGridLayout(group);
+    // Most significant bit first, as the register reads and the data lines stand.
+    for (std::size_t at = 0; at < lptboard::ControlLines.size(); ++at) {
+        const lptio::lpt::Line& line =
+            lptboard::ControlLines[lptboard::ControlLines.size() - 1 - at];
+        const int column = int(at);
+        const QString name = lineName(line);
+        auto* lamp = new Lamp(QStringLiteral("%1, pin %2").arg(name).arg(line.pin), group);
+        lamp->setObjectName(QStringLiteral("lamp") + name);
+        controlLamps_[std::size_t(line.bit)] = lamp;
+        grid->addWidget(lamp, 0, column, Qt::AlignCenter);
+        grid->addWidget(centred(QStringLiteral("<b>%1</b>").arg(name), group), 1, column);
+        grid->addWidget(centred(QString::number(1 << line.bit), group), 2, column);
+        grid->addWidget(centred(QStringLiteral("pin %1").arg(line.pin), group), 3, column);
+    }
+    controlRegister_ = new QLabel(group);
+    controlRegister_->setObjectName(QStringLiteral("controlRegister"));
+    controlRegister_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    grid->addWidget(controlRegister_, 4, 0, 1, int(lptboard::ControlLines.size()));
+    // One line, as the data lines' group has none more; the tooltip says what it means.
+    auto* inverted = new QLabel(
+        inLanguage(lptio::translate("Inverted: %1", invertedControlLines().toStdString())), group);
+    inverted->setObjectName(QStringLiteral("controlInversion"));
+    inverted->setToolTip(inLanguage(
+        lptio::translate("%1 are inverted in the control register: a 1 there drives the line low.",
+                         invertedControlLines().toStdString())));
+    inverted->setAccessibleDescription(inverted->toolTip());
+    grid->addWidget(inverted, 5, 0, 1, int(lptboard::ControlLines.size()));
     return group;
 }
 
@@ -263,7 +329,11 @@ void BoardWindow::refresh() {
         if (!port_) {
             port_ = std::make_unique<lptio::VirtualPort>(path_);
         }
-        showPort(port_->data(), port_->status());
+        const std::uint8_t data = port_->data();
+        const std::uint8_t status = port_->status();
+        const std::uint8_t control = port_->control();
+        showPort(data, status, control);
+        strip_->record(lptboard::levelsOf(data, status, control));
         showProblem({});
     } catch (const lptio::PortAccessError& error) {
         showProblem(shown(error.what()));
@@ -292,7 +362,7 @@ void BoardWindow::setLine(const StatusInput& input, bool high) {
     refresh();
 }
 
-void BoardWindow::showPort(std::uint8_t data, std::uint8_t status) {
+void BoardWindow::showPort(std::uint8_t data, std::uint8_t status, std::uint8_t control) {
     for (int bit = 0; bit < 8; ++bit) {
         lamps_[std::size_t(bit)]->setLit(lptboard::dataLineIsHigh(data, bit));
     }
@@ -305,6 +375,10 @@ void BoardWindow::showPort(std::uint8_t data, std::uint8_t status) {
         levels_[row]->setText(levelText(StatusInputs[row], high));
     }
     statusRegister_->setText(registerText(StatusRegister, status));
+    for (const lptio::lpt::Line& line : lptboard::ControlLines) {
+        controlLamps_[std::size_t(line.bit)]->setLit(line.highIn(control));
+    }
+    controlRegister_->setText(registerText(ControlRegister, control));
 }
 
 // What the board cannot read it shows as unknown, not as it last was.
@@ -320,6 +394,11 @@ void BoardWindow::showUnknown() {
         levels_[row]->setText(inLanguage(lptio::translate("unknown")));
     }
     statusRegister_->setText(unknownRegisterText(StatusRegister));
+    for (Lamp* lamp : controlLamps_) {
+        lamp->setUnknown();
+    }
+    controlRegister_->setText(unknownRegisterText(ControlRegister));
+    strip_->record(std::nullopt);
 }
 
 // The one place a problem with the port is shown; an empty message clears it.
@@ -346,7 +425,11 @@ void BoardWindow::showProblem(const QString& message) {
         // Shown, the window grows to room for the message with the board
         // as roomy as before; the first show sizes it so by itself.
         if (isVisible()) {
-            resize(width(), std::max(height(), heightForWidth(width())));
+            int room = std::max(height(), heightForWidth(width()));
+            if (const QScreen* shownOn = screen()) {
+                room = std::min(room, std::max(height(), shownOn->availableGeometry().height()));
+            }
+            resize(width(), room);
             if (height() > heightWas && heightBeforeProblem_ < 0) {
                 heightBeforeProblem_ = heightWas;
             }
@@ -361,6 +444,9 @@ void BoardWindow::showProblem(const QString& message) {
         heightBeforeProblem_ = -1;
     }
     for (Lamp* lamp : lamps_) {
+        lamp->setEnabled(message.isEmpty());
+    }
+    for (Lamp* lamp : controlLamps_) {
         lamp->setEnabled(message.isEmpty());
     }
     for (QCheckBox* toggle : switches_) {

@@ -13,6 +13,7 @@ class PortWatch;
 class QCheckBox;
 class QLabel;
 class QTimer;
+class TimingStrip;
 
 namespace lptio {
 class VirtualPort;
@@ -22,8 +23,9 @@ namespace lptboard {
 struct StatusInput;
 }
 
-// The test board's one window: eight lamps on the data lines and five
-// switches on the status inputs of the virtual port, following the port live.
+// The test board's one window: lamps on the eight data lines and the four
+// control lines, and switches on the five status inputs of the virtual port,
+// following the port live, with the lines' last seconds in a strip below.
 class BoardWindow : public QWidget {
     Q_OBJECT
 
@@ -38,11 +40,12 @@ protected:
 private:
     QWidget* createHeading();
     QWidget* createDataLines();
+    QWidget* createControlLines();
     QWidget* createStatusInputs();
 
     void refresh();
     void setLine(const lptboard::StatusInput& input, bool high);
-    void showPort(std::uint8_t data, std::uint8_t status);
+    void showPort(std::uint8_t data, std::uint8_t status, std::uint8_t control);
     void showUnknown();
     void showProblem(const QString& message);
     void fitProblem();
@@ -63,4 +66,7 @@ private:
     std::array<QCheckBox*, 5> switches_{};
     std::array<QLabel*, 5> levels_{};
     QLabel* statusRegister_ = nullptr;
+    std::array<Lamp*, 4> controlLamps_{}; // by their bit in the control register
+    QLabel* controlRegister_ = nullptr;
+    TimingStrip* strip_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "io/lpt_registers.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,20 @@ constexpr int dataLinePin(int bit) {
 constexpr bool dataLineIsHigh(std::uint8_t data, int bit) {
     return (data >> bit) & 1;
 }
+
+// The control lines from the port's one table, in the control register's
+// bit order: STROBE, AUTOFEED, INIT, SELECT-IN, each with its inversion.
+inline constexpr auto ControlLines = [] {
+    std::array<lptio::lpt::Line, 4> found{};
+    std::size_t at = 0;
+    for (const lptio::lpt::Line& line : lptio::lpt::Lines) {
+        if (line.offset == lptio::lpt::ControlOffset) {
+            found[at++] = line;
+        }
+    }
+    return found;
+}();
+static_assert(ControlLines[3].bit == lptio::lpt::SelectInBit);
 
 // A status input and its bit in the status register.
 struct StatusInput {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// lptboard: the virtual parallel port as a test board, eight lamps on the data
-// lines and five switches on the status inputs.
+// lptboard: the virtual parallel port as a test board, lamps on the data and
+// control lines, switches on the status inputs, and a timing diagram of them all.
 #include "qt_desktop/desktop_session.h"
 #include "text/standard_streams.h"
 #include "text/translate.h"
@@ -20,9 +20,10 @@ using lptio::translate;
 
 std::string help() {
     return translate(R"(Usage: lptboard [--help | --version]
-Show the virtual parallel port as a test board: a lamp on each data line,
-lit while the line is high, and a switch on each status input. Start
-lptpanel on the same port with lptpanel-virtual.
+Show the virtual parallel port as a test board: a lamp on each data and
+control line, lit while the line is high, a switch on each status input,
+and below them the last 10 seconds of every line as a timing diagram.
+Start lptpanel on the same port with lptpanel-virtual.
 
 Keys 1-5 toggle the switches BUSY, ACK, PAPER-OUT, SELECT and ERROR.
 The port lives in $XDG_RUNTIME_DIR/lptpanel-virtual-port, private to you.
