@@ -45,6 +45,9 @@ inline constexpr int StrobeBit = 0;   // pin 1
 inline constexpr int AutofeedBit = 1; // pin 14
 inline constexpr int InitBit = 2;     // pin 16
 inline constexpr int SelectInBit = 3; // pin 17
+// Set on a bidirectional port, the data lines are inputs: the port stops
+// driving them and the data register reads what an outside circuit drives.
+inline constexpr std::uint8_t DirectionBit = 1u << 5;
 // The register shows STROBE, AUTOFEED and SELECT-IN inverted: a 1 drives the line low.
 inline constexpr std::uint8_t InvertedControlBits =
     (1u << StrobeBit) | (1u << AutofeedBit) | (1u << SelectInBit);

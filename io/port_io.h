@@ -49,8 +49,8 @@ PORT_IO_API const char* PORT_IO_CALL PortLastError(void);
 /* NULL or empty when the calling thread's last PortOut or PortIn reached the
  * port; otherwise the stable name of why it failed, the same in every
  * language: "no-port", "not-a-register", "permission", "busy",
- * "device-failed", "file-refused", "no-runtime-folder" or "unknown" (names
- * may be added). Optional: a caller that finds no such entry point knows the
+ * "device-failed", "file-refused", "no-runtime-folder", "not-supported" or
+ * "unknown" (names may be added). Optional: a caller that finds no such entry point knows the
  * failure only by PortLastError's words. The text stays valid for the run. */
 PORT_IO_API const char* PORT_IO_CALL PortLastReason(void);
 

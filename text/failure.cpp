@@ -37,12 +37,14 @@ std::string_view reasonName(Reason reason) {
         return "window-failed";
     case Reason::OutputFailed:
         return "output-failed";
+    case Reason::NotSupported:
+        return "not-supported";
     }
     return "unknown";
 }
 
 std::optional<Reason> reasonNamed(std::string_view name) {
-    for (int value = int(Reason::Unknown); value <= int(Reason::OutputFailed); ++value) {
+    for (int value = int(Reason::Unknown); value <= int(Reason::NotSupported); ++value) {
         if (reasonName(Reason(value)) == name) {
             return Reason(value);
         }

@@ -25,8 +25,9 @@ enum class Reason {
     LibraryCrashed,    // a call into the port library faulted (Windows: the user's io.dll)
     LibraryHung,       // a call into the port library did not return
     WindowFailed,      // the window could not be made
-    OutputFailed,      // a console tool could not write its standard output; the last,
-                       // as reasonNamed counts
+    OutputFailed,      // a console tool could not write its standard output
+    NotSupported,      // the port cannot do what was asked (data lines as inputs); the
+                       // last, as reasonNamed counts
 };
 
 // The reason's stable name, as PortLastReason and the tests give it: "busy", "file-refused".

@@ -129,6 +129,13 @@ std::string noParallelPort(const std::string& root) {
                      "parport_pc ppdev'");
 }
 
+std::string noBidirectionalData(const std::string& device, const std::string& modes) {
+    return translate("Cannot turn the data lines of %1 into inputs: the port drives them only "
+                     "(the kernel finds it to have %2, no TRISTATE): set it to PS/2, EPP or ECP in "
+                     "the firmware setup, or use a port card that reads its data lines",
+                     printableCut(device), printableCut(modes.empty() ? "?" : modes, 200));
+}
+
 std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports) {
     std::string known;
     for (const ParallelPort& port : ports) {

@@ -25,6 +25,9 @@ std::string noParallelPort(const std::string& root);
 
 std::string notARegister(std::uint16_t address, std::span<const ParallelPort> ports);
 
+// The port cannot turn its data lines into inputs; modes as the kernel lists them.
+std::string noBidirectionalData(const std::string& device, const std::string& modes);
+
 // holder is a description already made printable, as describeHolder gives it.
 std::string portBusy(const std::string& device, const std::string& holder);
 

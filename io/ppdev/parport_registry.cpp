@@ -53,6 +53,21 @@ std::optional<std::uint16_t> baseAddressIn(const std::filesystem::path& file) {
 
 } // namespace
 
+std::string portModes(const std::string& root, int number) {
+    return firstLineOf(parportDirectory(root) + "/parport" + std::to_string(number) + "/modes");
+}
+
+bool hasBidirectionalData(const std::string& modes) {
+    for (std::size_t start = 0; start <= modes.size();) {
+        const std::size_t end = std::min(modes.find(',', start), modes.size());
+        if (modes.compare(start, end - start, "TRISTATE") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string parportDirectory(const std::string& root) {
     return root + "/proc/sys/dev/parport";
 }
@@ -83,8 +98,7 @@ std::optional<PortRegister> locateRegister(std::span<const ParallelPort> ports,
             return PortRegister{port, address - port.base};
         }
     }
-    if (!ports.empty() && address >= lpt::Base &&
-        address - lpt::Base < lpt::RegisterCount) {
+    if (!ports.empty() && address >= lpt::Base && address - lpt::Base < lpt::RegisterCount) {
         return PortRegister{ports.front(), address - lpt::Base};
     }
     return std::nullopt;

@@ -34,6 +34,13 @@ std::optional<PortRegister> locateRegister(std::span<const ParallelPort> ports,
 std::string parportDirectory(const std::string& root);
 std::string deviceNode(const std::string& root, int number);
 
+// The transfer modes the kernel found the port to have: "PCSPP,TRISTATE,EPP".
+std::string portModes(const std::string& root, int number);
+
+// Whether the port can stop driving its data lines, to read an outside
+// circuit's: the kernel's TRISTATE mode (a PS/2, EPP or ECP port).
+bool hasBidirectionalData(const std::string& modes);
+
 // The kernel's name for the device that has the port claimed, or "" when none has.
 std::string activeDevice(const std::string& root, int number);
 

@@ -108,6 +108,7 @@ void PpdevAccess::failTransfer(bool writing, const Target& failed, int error) {
     const int number = failed.portNumber;
     close(claimedPorts_.at(number));
     claimedPorts_.erase(number);
+    dataInputs_.erase(number);
     std::erase_if(targets_, [number](const Target& entry) { return entry.portNumber == number; });
     throw PortAccessError(reasonOfErrno(error), deviceFailure(action, device, error));
 }
@@ -117,11 +118,36 @@ void PpdevAccess::write(std::uint16_t address, std::uint8_t value) {
     if (to.offset == lpt::StatusOffset) {
         return; // read-only on the hardware too: a write there changes nothing
     }
-    unsigned char byte = value;
+    if (to.offset == lpt::ControlOffset) {
+        setDataDirection(to, (value & lpt::DirectionBit) != 0);
+    }
+    unsigned char byte = to.offset == lpt::ControlOffset ? value & ~lpt::DirectionBit : value;
     const unsigned long request = to.offset == lpt::DataOffset ? PPWDATA : PPWCONTROL;
     if (ioctl(to.fd, request, &byte) != 0) {
         failTransfer(true, to, errno);
     }
+}
+
+// The kernel turns the data lines round with PPDATADIR only: PPWCONTROL keeps
+// the control register's bit 5 to itself. A port without a bidirectional mode
+// would take the request and still drive the lines, so it is refused first.
+void PpdevAccess::setDataDirection(const Target& to, bool inputs) {
+    bool& current = dataInputs_[to.portNumber];
+    if (current == inputs) {
+        return;
+    }
+    if (inputs) {
+        const std::string modes = portModes(root_, to.portNumber);
+        if (!hasBidirectionalData(modes)) {
+            throw PortAccessError(Reason::NotSupported,
+                                  noBidirectionalData(deviceNode(root_, to.portNumber), modes));
+        }
+    }
+    int reverse = inputs ? 1 : 0;
+    if (ioctl(to.fd, PPDATADIR, &reverse) != 0) {
+        failTransfer(true, to, errno);
+    }
+    current = inputs;
 }
 
 std::uint8_t PpdevAccess::read(std::uint16_t address) {
@@ -130,6 +156,9 @@ std::uint8_t PpdevAccess::read(std::uint16_t address) {
     unsigned char byte = 0;
     if (ioctl(from.fd, requests[from.offset], &byte) != 0) {
         failTransfer(false, from, errno);
+    }
+    if (from.offset == lpt::ControlOffset && dataInputs_[from.portNumber]) {
+        byte |= lpt::DirectionBit;
     }
     return byte;
 }

@@ -17,8 +17,9 @@ namespace lptio {
 // claiming and closing never touch the data register. A claim that another
 // program keeps waiting for longer than ClaimWait is given up: the call
 // reports the port busy, and the next call tries afresh. The control register
-// reads and writes the four control lines (bits 0 to 3): the kernel keeps its
-// direction and interrupt bits to itself.
+// reads and writes the four control lines (bits 0 to 3) and, as a PC's own
+// register does, the data lines' direction (bit 5, ppdev's PPDATADIR) on a
+// port that has a bidirectional mode; the kernel keeps the interrupt bit.
 class PpdevAccess : public PortAccess {
 public:
     // A free port is claimed in well under a millisecond. Short, because every
@@ -46,9 +47,11 @@ private:
     const Target& target(std::uint16_t address);
     int claim(const ParallelPort& port);
     [[noreturn]] void failTransfer(bool writing, const Target& target, int error);
+    void setDataDirection(const Target& to, bool inputs);
 
     std::string root_;
     std::map<int, int> claimedPorts_; // port number -> claimed device
+    std::map<int, bool> dataInputs_;  // port number -> data lines turned into inputs
     std::vector<Target> targets_;     // the few addresses in use, searched on every call
 };
 

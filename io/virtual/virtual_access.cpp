@@ -42,6 +42,13 @@ void VirtualAccess::write(std::uint16_t address, std::uint8_t value) {
         port(); // read-only, as on the hardware: the write changes nothing
         break;
     default:
+        if (value & lpt::DirectionBit) {
+            throw PortAccessError(Reason::NotSupported,
+                                  translate("Cannot turn the virtual port's data lines into "
+                                            "inputs: it drives them only: read them back as "
+                                            "written, or try this on a port that reads its data "
+                                            "lines"));
+        }
         port().setControl(value);
         break;
     }

@@ -15,6 +15,7 @@ _ERRNO = {
     "library-missing": errno.ENOENT,
     "entry-point-missing": errno.ENOSYS,
     "no-runtime-folder": errno.ENOENT,
+    "not-supported": errno.EOPNOTSUPP,
 }
 
 

@@ -16,8 +16,9 @@ ERROR, SELECT, PAPER-OUT and ACK as their status bits read.
 Left out, because the port library claims the port itself and offers no
 IEEE 1284 modes: PPCLAIM, PPRELEASE, PPYIELD, PPEXCL, PPNEGOT, PPSETMODE,
 PPGETMODE, PPGETMODES, PPSETPHASE, PPGETPHASE, PPGETFLAGS, PPSETFLAGS,
-PPCLRIRQ, PPWCTLONIRQ, getTimeout and setTimeout. setDataDir(False) (data
-lines as inputs) raises PortError: the port library cannot turn them yet.
+PPCLRIRQ, PPWCTLONIRQ, getTimeout and setTimeout. setDataDir(False) turns the
+data lines into inputs through the control register's bit 5, as on a PC; a
+port without a bidirectional mode raises PortError.
 """
 
 from __future__ import annotations
@@ -26,12 +27,13 @@ import operator
 import re
 from typing import Optional, Union
 
-from lptport._errors import PortError
 from lptport._lines import line_named
 from lptport._messages import shown_text, translate
 from lptport._port import Port
 
 LPT1, LPT2, LPT3 = 0x378, 0x278, 0x3BC
+# The control register's bit that turns the data lines into inputs.
+DIRECTION_BIT = 0x20
 
 
 def _port_argument(port: Union[int, str]) -> tuple[int, Optional[int]]:
@@ -87,16 +89,14 @@ class Parallel:
     def PPRDATA(self) -> int:
         return self._port.data
 
-    def setDataDir(self, out: bool) -> None:
-        """Data lines as outputs (out true), as they are; as inputs, not yet."""
-        if not out:
-            raise PortError(
-                translate(
-                    "Cannot turn the data lines into inputs: lptpanel's port library drives them "
-                    "as outputs only: read what the lines have with getData()"
-                ),
-                "not-supported",
-            )
+    def setDataDir(self, out: object) -> None:
+        """The data lines as outputs (out true) or as inputs, on a bidirectional port.
+
+        As inputs, getData() reads what an outside circuit drives on them. A port
+        that cannot, and the virtual port, raise PortError (reason "not-supported").
+        """
+        control = self._port.control
+        self._port.control = control & ~DIRECTION_BIT if out else control | DIRECTION_BIT
 
     # The control lines, by level.
     def _control_line(self, name: str, level: object) -> None:

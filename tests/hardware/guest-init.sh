@@ -109,6 +109,12 @@ lptport_checks() {
     expect "data keeps its byte through the control writes" "$(register 888)" 90
     expect "lines by name" "$(as member "$lptport control --format names")" \
         "STROBE=1 AUTOFEED=1 INIT=1 SELECT-IN=0"
+    # The data lines as inputs: QEMU's port (PCSPP,TRISTATE) then reads 0xFF, as
+    # a port with nothing driving its lines does; outputs again afterwards.
+    expect "data --input reads what drives the lines: nothing here" \
+        "$(as member "$lptport data --input")" "11111111 255"
+    expect "after it the data lines are outputs again, with their byte" \
+        "$(as member "$lptport data")" "01011010 90"
     as member "$lptport read --port 1" 2>/tmp/port1
     expect "a port the kernel lacks is refused" "$?" 1
     grep -q "parallel port 1 (/dev/parport1)" /tmp/port1
@@ -159,6 +165,7 @@ case "$scenario" in
 port)
     load_drivers
     ls /proc/sys/dev/parport/parport0/devices/ | sed 's/^/# registered device: /'
+    sed "s/^/# port modes: /" /proc/sys/dev/parport/parport0/modes
     # What udev does on a real system; devtmpfs leaves the node to root alone.
     chown root:lp /dev/parport0
     chmod 0660 /dev/parport0

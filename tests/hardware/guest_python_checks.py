@@ -38,3 +38,11 @@ expect("pyparallel's getInBusy() sees BUSY high", parallel.getInBusy(), True)
 parallel.setDataStrobe(1)
 expect("setDataStrobe(1) lets STROBE's line go high again", port.control & 1, 0)
 expect("data survives the control writes", parallel.getData(), 0xA5)
+parallel.setDataDir(False)
+expect(
+    "setDataDir(False): the data lines read what drives them, nothing here",
+    parallel.getData(),
+    0xFF,
+)
+parallel.setDataDir(True)
+expect("setDataDir(True): outputs again, with their byte", parallel.getData(), 0xA5)

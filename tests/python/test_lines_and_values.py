@@ -39,9 +39,7 @@ def test_a_line_is_found_by_name_or_pin(name, line, pin, register, bit, inverted
     "name", ["D8", "pin 18", 0, 18, "09", "", "STROBE2", True, 2.0, "pin", "９"]
 )
 def test_what_is_no_line_is_refused_with_the_lines_named(name):
-    with pytest.raises(
-        ValueError, match="is no line of the parallel port: name a data line D0-D7"
-    ):
+    with pytest.raises(ValueError, match="is no line of the parallel port: name a data line D0-D7"):
         line_named(name)
 
 

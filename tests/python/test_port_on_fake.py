@@ -193,7 +193,8 @@ def parallel(monkeypatch):
         (("setSelect", 1), (0x0C,), None, [(CONTROL, 0x04)]),
         (("PPWCONTROL", 0x05), (), None, [(CONTROL, 0x05)]),
         (("PPFCONTROL", 0x03, 0x01), (0x0E,), None, [(CONTROL, 0x0D)]),
-        (("setDataDir", True), (), None, []),
+        (("setDataDir", True), (0x2C,), None, [(CONTROL, 0x0C)]),
+        (("setDataDir", 0), (0x0C,), None, [(CONTROL, 0x2C)]),
     ],
 )
 def test_parallel_keeps_pyparallels_meanings(fake, parallel, call, reads, result, writes):
@@ -203,9 +204,11 @@ def test_parallel_keeps_pyparallels_meanings(fake, parallel, call, reads, result
     assert fake.writes() == writes
 
 
-def test_parallel_cannot_turn_the_data_lines_into_inputs_and_says_so(parallel):
-    with pytest.raises(lptport.PortError, match="Cannot turn the data lines into inputs"):
+def test_a_port_that_cannot_turn_its_data_lines_says_why(fake, parallel):
+    fake.fail("Cannot turn the data lines of /dev/parport0 into inputs", "not-supported")
+    with pytest.raises(lptport.PortError) as caught:
         parallel.setDataDir(False)
+    assert caught.value.reason == "not-supported"
 
 
 @pytest.mark.parametrize(

@@ -72,6 +72,15 @@ def test_parallel_drives_the_virtual_port(monkeypatch):
     assert registers() == {"data": 0x55, "status": 0x40, "control": 0x0D}
 
 
+def test_the_virtual_ports_data_lines_are_outputs_only(monkeypatch):
+    monkeypatch.setenv("LPTPORT_LIBRARY", VIRTUAL_LIBRARY)
+    with lptport.Parallel() as port:
+        with pytest.raises(lptport.PortError) as caught:
+            port.setDataDir(False)
+    assert caught.value.reason == "not-supported"
+    assert "Cannot turn the virtual port's data lines into inputs" in str(caught.value)
+
+
 def test_the_virtual_port_is_the_first_port_only():
     with pytest.raises(lptport.PortError) as caught:
         lptport.Port(1, virtual=True, library=VIRTUAL_LIBRARY)

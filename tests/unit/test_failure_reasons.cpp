@@ -11,7 +11,7 @@ using lptio::Reason;
 
 TEST(FailureReason, EachNameStandsForItsReason) {
     std::set<std::string> names;
-    for (int value = int(Reason::Unknown); value <= int(Reason::WindowFailed); ++value) {
+    for (int value = int(Reason::Unknown); value <= int(Reason::NotSupported); ++value) {
         const std::string name(lptio::reasonName(Reason(value)));
         EXPECT_TRUE(names.insert(name).second) << name << " names two reasons";
         EXPECT_EQ(lptio::reasonNamed(name), Reason(value)) << name;

@@ -933,3 +933,31 @@ TEST(PpdevLibrary, LastErrorBelongsToTheCallingThread) {
     EXPECT_EQ(lastReason(), reason);
     dlclose(library);
 }
+
+// Only a port the kernel finds TRISTATE can stop driving its data lines; the
+// others are refused with the modes the kernel gave.
+TEST(Ppdev, TurnsTheDataLinesRoundOnlyOnABidirectionalPort) {
+    for (const auto& [modes, bidirectional] : std::vector<std::pair<std::string, bool>>{
+             {"PCSPP,TRISTATE", true},
+             {"PCSPP,TRISTATE,COMPAT,EPP,ECP,DMA", true},
+             {"TRISTATE", true},
+             {"PCSPP", false},
+             {"PCSPP,COMPAT", false},
+             {"PCSPP,TRISTATEX", false},
+             {"", false}}) {
+        EXPECT_EQ(lptio::hasBidirectionalData(modes), bidirectional) << modes;
+    }
+    const FakeRoot root({"proc/sys/dev/parport/parport0/modes=PCSPP,TRISTATE\n",
+                         "proc/sys/dev/parport/parport1/modes=PCSPP\n"});
+    EXPECT_EQ(lptio::portModes(root.root(), 0), "PCSPP,TRISTATE");
+    EXPECT_EQ(lptio::portModes(root.root(), 1), "PCSPP");
+    EXPECT_EQ(lptio::portModes(root.root(), 2), "");
+    const std::string message = lptio::noBidirectionalData("/dev/parport1", "PCSPP");
+    EXPECT_NE(message.find("Cannot turn the data lines of /dev/parport1 into inputs"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("(the kernel finds it to have PCSPP, no TRISTATE): set it to PS/2, EPP "
+                           "or ECP in the firmware setup"),
+              std::string::npos)
+        << message;
+}

@@ -86,7 +86,8 @@ enum class Option {
     Timeout,
     For,
     Repeat,
-    Output
+    Output,
+    Input
 };
 
 // Every option of the command line, once.
@@ -99,7 +100,7 @@ struct OptionRow {
 
 constexpr unsigned Shown = With({Command::Read, Command::Data, Command::Control});
 
-constexpr std::array<OptionRow, 16> OptionTable{{
+constexpr std::array<OptionRow, 17> OptionTable{{
     {"--help", Option::Help, false, AnyCommand},
     {"-h", Option::Help, false, AnyCommand},
     {"--version", Option::Version, false, AnyCommand},
@@ -116,6 +117,7 @@ constexpr std::array<OptionRow, 16> OptionTable{{
     {"--timeout", Option::Timeout, true, With({Command::Wait})},
     {"--for", Option::For, true, With({Command::Pulse, Command::Trace})},
     {"--output", Option::Output, true, With({Command::Trace})},
+    {"--input", Option::Input, false, With({Command::Data})},
     {"--repeat", Option::Repeat, true, With({Command::Write})},
 }};
 
@@ -371,6 +373,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         case Option::For:
             options.hold = durationFrom(*value);
             break;
+        case Option::Input:
+            options.input = true;
+            break;
         case Option::Output:
             if (value->empty()) {
                 throw UsageError(translate("--output needs a file, or - for standard output"));
@@ -527,6 +532,8 @@ library: no root needed.
                              other level, then put back what they had
   lptport read               print the status register: 01111000 120
   lptport data               print the data register: 10100101 165
+      --input                the data lines as inputs: what a circuit drives
+                             on them (a bidirectional port), then outputs again
   lptport control            print the control register: 00001100 12
       --watch                the register now, then a line whenever a line
                              changes, until Ctrl+C

@@ -96,6 +96,7 @@ struct Options {
     std::string output = "-";         // trace: the file, - for standard output
     bool reset = false;
     bool virtualPort = false;
+    bool input = false; // data: the data lines as inputs, read as an outside circuit drives them
     std::optional<int> portNumber;        // --port N
     std::optional<std::uint16_t> address; // --address: a port's base address
 

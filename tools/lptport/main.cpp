@@ -168,9 +168,40 @@ int write(const Options& options, port::PortLibrary& port, const Registers& regi
     return trouble.ending(Done);
 }
 
+// data --input: the data lines as inputs for the command, outputs again at its
+// end, however it ends; the port library refuses a port that cannot.
+class DataInputs {
+public:
+    DataInputs(bool wanted, port::PortLibrary& port, const Registers& registers)
+        : port_(port), control_(registers.at(lptio::lpt::ControlOffset)), wanted_(wanted) {
+        if (wanted_) {
+            const std::uint8_t control = port_.PortIn(control_);
+            port_.PortOut(control_, control | lptio::lpt::DirectionBit);
+        }
+    }
+    ~DataInputs() {
+        if (wanted_) {
+            try {
+                const std::uint8_t control = port_.PortIn(control_);
+                port_.PortOut(control_, control & ~lptio::lpt::DirectionBit);
+            } catch (const port::PortError& error) {
+                tell(error.what());
+            }
+        }
+    }
+    DataInputs(const DataInputs&) = delete;
+    DataInputs& operator=(const DataInputs&) = delete;
+
+private:
+    port::PortLibrary& port_;
+    std::uint16_t control_;
+    bool wanted_;
+};
+
 // read, data and control: the register once, or watched.
 int show(const Options& options, port::PortLibrary& port, const Registers& registers,
          Interruption& interruption) {
+    const DataInputs inputs(options.input, port, registers);
     const int offset = shownRegister(options.command);
     const std::uint16_t address = registers.at(offset);
     if (!options.watch) {
