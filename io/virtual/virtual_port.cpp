@@ -7,71 +7,139 @@
 #include "text/translate.h"
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 namespace lptio {
-
-// The file's layout, in this machine's byte order.
-struct VirtualPort::Registers {
-    std::uint8_t data;
-    std::uint8_t status;
-    std::uint8_t control;
-    std::uint8_t reserved;
-    std::uint32_t statusReads;
-};
 
 const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl, 0, 0};
 
 namespace {
 constexpr unsigned Write = port_file::WritePatienceMs;
-}
+// How often a port that reads adds its reads to the file's count: a write of
+// the file at every read would cost more than the read itself.
+constexpr auto AddReadsEvery = std::chrono::seconds(1);
+} // namespace
 
 // Where the port lives: virtual_port_path_{posix,win32}.cpp.
 
 VirtualPort::VirtualPort(const std::string& path)
     : path_(path), file_(std::make_unique<PortFile>(path, std::as_bytes(std::span(&Fresh, 1)))) {}
 
-VirtualPort::~VirtualPort() = default;
+// The reads not yet counted go to the file, if it takes them within a write's wait.
+VirtualPort::~VirtualPort() {
+    if (uncounted_ > 0) {
+        try {
+            const std::lock_guard turn(turn_);
+            addReads(true);
+        } catch (...) {
+        }
+    }
+}
 
 // A failed open keeps the old file, so the next call tries again.
 PortFile& VirtualPort::file() const {
     if (!file_->isAtPath()) {
         file_ = std::make_unique<PortFile>(path_, std::as_bytes(std::span(&Fresh, 1)));
+        known_.reset();
+        uncounted_ = 0; // reads of a file that is gone
+        lastCount_ = 0;
+        added_.reset();
     }
     return *file_;
 }
 
+// A count lower than the one last seen: the port was reset since, and the
+// reads made before it count no more.
+void VirtualPort::seen(const Registers& registers) const {
+    if (registers.statusReads < lastCount_) {
+        uncounted_ = 0;
+    }
+    lastCount_ = registers.statusReads;
+}
+
+// The registers, from memory while nothing can have changed them since they
+// were last read: no event on the file or its name, and no one holding the
+// lock for a change, which is then waited for as a read waits. Otherwise the
+// whole file, after the path's checks. A byte is read whole or not at all, so
+// each register is one that was written.
+VirtualPort::Registers VirtualPort::current() const {
+    if (file_->unchanged() && known_ && !file_->changing()) {
+        return *known_;
+    }
+    known_.reset();
+    const PortFile& port = file();
+    Registers registers;
+    const auto bytes = std::as_writable_bytes(std::span(&registers, 1));
+    if (!port.readWhereUnlocked(bytes)) {
+        const PortFile::Lock lock = port.sharedLock(port_file::ReadPatienceMs);
+        port.read(bytes);
+    }
+    seen(registers);
+    known_ = registers;
+    return registers;
+}
+
+// The whole file under the shared lock, for the count, which is four bytes.
 VirtualPort::Registers VirtualPort::load() const {
-    const std::lock_guard turn(turn_);
     const PortFile& port = file();
     Registers registers;
     const PortFile::Lock lock = port.sharedLock(port_file::ReadPatienceMs);
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    seen(registers);
     return registers;
 }
 
+// Under the exclusive lock; without waiting for it at a read, which tries
+// again at the next.
+void VirtualPort::addReads(bool wait) {
+    const PortFile& port = *file_;
+    const PortFile::Lock lock = wait ? port.exclusiveLock(Write) : port.exclusiveLockIfFree();
+    if (!lock.held()) {
+        return;
+    }
+    Registers registers;
+    port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    registers.statusReads += uncounted_;
+    port.write(std::as_bytes(std::span(&registers, 1)));
+    uncounted_ = 0;
+    lastCount_ = registers.statusReads;
+    added_ = Clock::now();
+}
+
 // The whole file is read and written back under the exclusive lock: no change
-// of another process is lost, the counter counts every read, and a write that
-// races the file being cut short puts back the registers it read instead of
-// leaving zeros that nobody wrote.
+// of another process is lost, the reads not yet counted go with it, and a
+// write that races the file being cut short puts back the registers it read
+// instead of leaving zeros that nobody wrote.
 template <typename Change> void VirtualPort::update(Change change, unsigned patienceMs) {
     const std::lock_guard turn(turn_);
     const PortFile& port = file();
+    known_.reset();
     Registers registers;
     const PortFile::Lock lock = port.exclusiveLock(patienceMs);
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    seen(registers);
+    registers.statusReads += uncounted_;
     change(registers);
     port.write(std::as_bytes(std::span(&registers, 1)));
+    if (uncounted_ > 0) {
+        added_ = Clock::now();
+    }
+    uncounted_ = 0;
+    lastCount_ = registers.statusReads;
 }
 
 std::uint8_t VirtualPort::data() const {
-    return load().data;
+    const std::lock_guard turn(turn_);
+    return current().data;
 }
 std::uint8_t VirtualPort::status() const {
-    return load().status;
+    const std::lock_guard turn(turn_);
+    return current().status;
 }
 std::uint8_t VirtualPort::control() const {
-    return load().control;
+    const std::lock_guard turn(turn_);
+    return current().control;
 }
 void VirtualPort::setData(std::uint8_t value) {
     update([&](Registers& registers) { registers.data = value; }, Write);
@@ -91,18 +159,22 @@ void VirtualPort::setControl(std::uint8_t value) {
 }
 
 std::uint8_t VirtualPort::readStatus() {
-    std::uint8_t status = 0;
-    update(
-        [&](Registers& registers) {
-            ++registers.statusReads;
-            status = registers.status;
-        },
-        port_file::ReadPatienceMs); // a read, though it counts itself
+    const std::lock_guard turn(turn_);
+    const std::uint8_t status = current().status;
+    ++uncounted_;
+    if (!added_ || Clock::now() - *added_ >= AddReadsEvery) {
+        try {
+            addReads(false);
+        } catch (const PortAccessError&) {
+            // The read itself worked: its count goes with a later one.
+        }
+    }
     return status;
 }
 
 std::uint32_t VirtualPort::statusReads() const {
-    return load().statusReads;
+    const std::lock_guard turn(turn_);
+    return load().statusReads + uncounted_;
 }
 
 void VirtualPort::reset() {

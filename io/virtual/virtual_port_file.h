@@ -27,6 +27,16 @@ public:
     // it does, but the file has since lost what made it fit to be the port.
     bool isAtPath() const;
 
+    // Whether nothing has been done to the file or to its name since the last
+    // call of this (or the open): no write, truncation, change of mode, owner
+    // or links, no removal, renaming or replacing. One system call where the
+    // system tells (inotify); false where it cannot, and after anything that
+    // may have changed it, so that the caller then reads the file again.
+    bool unchanged() const;
+    // Whether another process holds the lock for a change just now: one
+    // system call, never waiting. True where the system cannot tell cheaply.
+    bool changing() const;
+
     // Held while the file's bytes are read or changed: shared for a read,
     // exclusive for a change, against every process that opened the file.
     // Taking it throws PortAccessError, naming the holder where the system
@@ -42,7 +52,13 @@ public:
     private:
         friend class PortFile;
         Lock(const PortFile& file, bool exclusive, unsigned patienceMs);
+        struct Once {};
+        Lock(const PortFile& file, Once);
         const PortFile& file_;
+        bool held_ = true;
+
+    public:
+        bool held() const { return held_; }
     };
     [[nodiscard]] Lock sharedLock(unsigned patienceMs) const {
         return Lock(*this, false, patienceMs);
@@ -50,10 +66,17 @@ public:
     [[nodiscard]] Lock exclusiveLock(unsigned patienceMs) const {
         return Lock(*this, true, patienceMs);
     }
+    // The exclusive lock if no one holds any lock now, else none: never waits, never throws.
+    [[nodiscard]] Lock exclusiveLockIfFree() const { return Lock(*this, Lock::Once{}); }
 
     // The whole file, from its first byte.
     void read(std::span<std::byte> bytes) const;
     void write(std::span<const std::byte> bytes) const;
+    // The whole file without the lock, where the system itself keeps a read
+    // out of a file that another process has locked for a change (Windows):
+    // true when read. False where it does not (POSIX), or when such a lock
+    // kept this read out: the caller then reads under the lock.
+    bool readWhereUnlocked(std::span<std::byte> bytes) const;
 
 private:
     std::string path_;
@@ -72,6 +95,12 @@ private:
     // Which file fd_ is, as the file system tells files apart.
     std::uint64_t device_;
     std::uint64_t inode_;
+    // An inotify instance on the folder (for the port's name) and on the file
+    // itself; -1 where there is none, and every call then looks at the path.
+    mutable int events_;
+    int folderWatch_;
+    std::string name_; // the port's name in its folder
+    bool watch(const std::string& folder);
 #endif
 };
 

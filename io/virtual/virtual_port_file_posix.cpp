@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,47 +243,126 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
 } // namespace
 
 PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
-    : path_(path), size_(fresh.size()), fd_(-1), device_(0), inode_(0) {
+    : path_(path), size_(fresh.size()), fd_(-1), device_(0), inode_(0), events_(-1),
+      folderWatch_(-1), name_(path.substr(path.rfind('/') + 1)) {
     checkFolder(path);
-    // A few rounds, since another process may make, remove or replace the file meanwhile.
-    for (int round = 0; round < 5; ++round) {
-        struct stat named {};
-        if (lstat(path.c_str(), &named) != 0) {
-            if (const int error = errno; error != ENOENT) {
-                lookupFailed(Step::Open, path, error);
-            }
-            createFresh(path, fresh);
-            continue;
-        }
-        checkFile(Step::Open, path, named, size_);
-        fd_ = openAboveStandardStreams(path, O_RDWR | O_NOFOLLOW);
-        if (fd_ < 0) {
-            if (errno == ENOENT || errno == ELOOP) {
+    // Before the open, so that nothing done to the name after it goes unseen.
+    const bool watched = watch(folderOf(path));
+    try {
+        // A few rounds, since another process may make, remove or replace the file meanwhile.
+        for (int round = 0; round < 5; ++round) {
+            struct stat named {};
+            if (lstat(path.c_str(), &named) != 0) {
+                if (const int error = errno; error != ENOENT) {
+                    lookupFailed(Step::Open, path, error);
+                }
+                createFresh(path, fresh);
                 continue;
             }
-            cannotOpen(reasonOfErrno(errno), path, std::strerror(errno));
+            checkFile(Step::Open, path, named, size_);
+            fd_ = openAboveStandardStreams(path, O_RDWR | O_NOFOLLOW);
+            if (fd_ < 0) {
+                if (errno == ENOENT || errno == ELOOP) {
+                    continue;
+                }
+                cannotOpen(reasonOfErrno(errno), path, std::strerror(errno));
+            }
+            struct stat opened {};
+            if (fstat(fd_, &opened) != 0 || opened.st_dev != named.st_dev ||
+                opened.st_ino != named.st_ino) {
+                close(fd_);
+                continue;
+            }
+            try {
+                checkFile(Step::Open, path, opened, size_);
+            } catch (...) {
+                close(fd_);
+                throw;
+            }
+            device_ = opened.st_dev;
+            inode_ = opened.st_ino;
+            // The file itself, whichever name it has: through fd_, not the path,
+            // which may name another file by now.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            if (watched &&
+                inotify_add_watch(events_, self.c_str(),
+                                  IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+                close(events_);
+                events_ = -1;
+            }
+            return;
         }
-        struct stat opened {};
-        if (fstat(fd_, &opened) != 0 || opened.st_dev != named.st_dev ||
-            opened.st_ino != named.st_ino) {
-            close(fd_);
-            continue;
+        keptChanging(path);
+    } catch (...) { // no destructor runs for a constructor that throws
+        if (events_ >= 0) {
+            close(events_);
         }
-        try {
-            checkFile(Step::Open, path, opened, size_);
-        } catch (...) {
-            close(fd_);
-            throw;
-        }
-        device_ = opened.st_dev;
-        inode_ = opened.st_ino;
-        return;
+        throw;
     }
-    keptChanging(path);
 }
 
 PortFile::~PortFile() {
     close(fd_);
+    if (events_ >= 0) {
+        close(events_);
+    }
+}
+
+// Without inotify (its limits reached, or no such system) every call looks
+// at the path instead, as unchanged() then says.
+bool PortFile::watch(const std::string& folder) {
+    events_ = aboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (events_ < 0) {
+        return false;
+    }
+    folderWatch_ = inotify_add_watch(events_, folder.c_str(),
+                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (folderWatch_ < 0) {
+        close(events_);
+        events_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool PortFile::unchanged() const {
+    if (events_ < 0) {
+        return false;
+    }
+    alignas(inotify_event) char buffer[4096];
+    bool quiet = true;
+    for (;;) {
+        const ssize_t got = ::read(events_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return quiet && got < 0 && errno == EAGAIN;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            // Other names in the folder say nothing of the port.
+            if (event->wd == folderWatch_ && event->len > 0 && name_ != event->name) {
+                continue;
+            }
+            quiet = false;
+            if (event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT)) {
+                // A watch gone or events lost: from now on the path tells.
+                close(events_);
+                events_ = -1;
+                return false;
+            }
+        }
+    }
+}
+
+bool PortFile::changing() const {
+    struct flock asked {};
+    asked.l_type = F_RDLCK;
+    asked.l_whence = SEEK_SET;
+    return fcntl(fd_, F_OFD_GETLK, &asked) != 0 || asked.l_type != F_UNLCK;
 }
 
 bool PortFile::isAtPath() const {
@@ -343,7 +423,17 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
     }
 }
 
+PortFile::Lock::Lock(const PortFile& file, Once) : file_(file) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fcntl(file.fd_, F_OFD_SETLK, &lock) == 0;
+}
+
 PortFile::Lock::~Lock() {
+    if (!held_) {
+        return;
+    }
     struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
@@ -358,6 +448,11 @@ void PortFile::read(std::span<std::byte> bytes) const {
     if (std::size_t(got) != bytes.size()) { // cut short since the check of its size
         readShort(Posix, path_, std::size_t(got), bytes.size());
     }
+}
+
+// POSIX locks keep out only those who ask for one.
+bool PortFile::readWhereUnlocked(std::span<std::byte>) const {
+    return false;
 }
 
 void PortFile::write(std::span<const std::byte> bytes) const {

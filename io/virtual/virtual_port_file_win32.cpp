@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/virtual/virtual_port_file.h"
 
+#include "io/port_access.h"
 #include "io/virtual/port_file_policy.h"
 #include "text/windows_error.h"
 #include "text/windows_text.h"
@@ -261,6 +262,16 @@ bool PortFile::isAtPath() const {
     return openNamed(false);
 }
 
+// A change notification on the folder would need a handle of its own asked at
+// each call, at the same cost as the open: every call opens and looks instead.
+bool PortFile::unchanged() const {
+    return false;
+}
+
+bool PortFile::changing() const {
+    return true;
+}
+
 // Locks on the whole range, held per open handle: two ports of one process
 // exclude each other as two processes do; released when a process ends.
 PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) : file_(file) {
@@ -290,7 +301,29 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
     handle.release();
 }
 
+PortFile::Lock::Lock(const PortFile& file, Once) : file_(file) {
+    try {
+        if (file.handle_ == INVALID_HANDLE_VALUE && !file.openNamed(false)) {
+            held_ = false;
+            return;
+        }
+    } catch (const PortAccessError&) {
+        held_ = false;
+        return;
+    }
+    OVERLAPPED whole{};
+    held_ = LockFileEx(file.handle_, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, 0,
+                       MAXDWORD, MAXDWORD, &whole);
+    if (!held_) {
+        CloseHandle(file.handle_);
+        file.handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
 PortFile::Lock::~Lock() {
+    if (!held_) {
+        return;
+    }
     OVERLAPPED whole{};
     UnlockFileEx(file_.handle_, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(file_.handle_);
@@ -307,6 +340,34 @@ void PortFile::read(std::span<std::byte> bytes) const {
     if (got != bytes.size()) { // cut short since the check of its size
         readShort(Windows, path_, got, bytes.size());
     }
+}
+
+// A lock for a change keeps every other handle's read out of its range: a
+// read that meets none needs no lock of its own, and ends the call's open.
+bool PortFile::readWhereUnlocked(std::span<std::byte> bytes) const {
+    if (handle_ == INVALID_HANDLE_VALUE && !openNamed(false)) {
+        keptChanging(path_); // removed since the port was opened
+    }
+    OVERLAPPED atStart{};
+    DWORD got = 0;
+    if (!ReadFile(handle_, bytes.data(), DWORD(bytes.size()), &got, &atStart)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_LOCK_VIOLATION) {
+            return false; // the handle stays open for the lock
+        }
+        if (error != ERROR_HANDLE_EOF) {
+            const std::string why = windowsErrorText(error);
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+            readFailed(path_, why);
+        }
+    }
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (got != bytes.size()) { // cut short since the check of its size
+        readShort(Windows, path_, got, bytes.size());
+    }
+    return true;
 }
 
 void PortFile::write(std::span<const std::byte> bytes) const {
