@@ -61,26 +61,20 @@ void VirtualPort::seen(const Registers& registers) const {
 // The registers, from memory while nothing can have changed them since they
 // were last read: no event on the file or its name, and no one holding the
 // lock for a change, which is then waited for as a read waits. Otherwise the
-// whole file, after the path's checks. A byte is read whole or not at all, so
-// each register is one that was written.
+// whole file under the shared lock, after the path's checks. Windows has no
+// such events, and its ReadFile under Wine does not keep out a read of a range
+// another handle has locked: there every read is the open, the checks and the
+// locked read, with no write.
 VirtualPort::Registers VirtualPort::current() const {
     if (file_->unchanged() && known_ && !file_->changing()) {
         return *known_;
     }
     known_.reset();
-    const PortFile& port = file();
-    Registers registers;
-    const auto bytes = std::as_writable_bytes(std::span(&registers, 1));
-    if (!port.readWhereUnlocked(bytes)) {
-        const PortFile::Lock lock = port.sharedLock(port_file::ReadPatienceMs);
-        port.read(bytes);
-    }
-    seen(registers);
-    known_ = registers;
-    return registers;
+    known_ = load();
+    return *known_;
 }
 
-// The whole file under the shared lock, for the count, which is four bytes.
+// The whole file under the shared lock, which keeps a change from tearing it.
 VirtualPort::Registers VirtualPort::load() const {
     const PortFile& port = file();
     Registers registers;

@@ -72,11 +72,6 @@ public:
     // The whole file, from its first byte.
     void read(std::span<std::byte> bytes) const;
     void write(std::span<const std::byte> bytes) const;
-    // The whole file without the lock, where the system itself keeps a read
-    // out of a file that another process has locked for a change (Windows):
-    // true when read. False where it does not (POSIX), or when such a lock
-    // kept this read out: the caller then reads under the lock.
-    bool readWhereUnlocked(std::span<std::byte> bytes) const;
 
 private:
     std::string path_;

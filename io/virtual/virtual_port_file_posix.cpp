@@ -450,11 +450,6 @@ void PortFile::read(std::span<std::byte> bytes) const {
     }
 }
 
-// POSIX locks keep out only those who ask for one.
-bool PortFile::readWhereUnlocked(std::span<std::byte>) const {
-    return false;
-}
-
 void PortFile::write(std::span<const std::byte> bytes) const {
     const ssize_t put = pwrite(fd_, bytes.data(), bytes.size(), 0);
     if (std::size_t(put) != bytes.size()) {

@@ -253,13 +253,15 @@ PortFile::~PortFile() {
 }
 
 // The one open of the call: false once the file is gone, so that the caller
-// makes a fresh one; the file that replaced it, once checked, is the port now.
+// makes a fresh one, and once another has replaced it, so that the caller
+// opens that one as a new port (whose reads are counted anew).
 bool PortFile::isAtPath() const {
     if (handle_ != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }
-    return openNamed(false);
+    const std::uint64_t before = index_;
+    return openNamed(false) && index_ == before;
 }
 
 // A change notification on the folder would need a handle of its own asked at
@@ -340,34 +342,6 @@ void PortFile::read(std::span<std::byte> bytes) const {
     if (got != bytes.size()) { // cut short since the check of its size
         readShort(Windows, path_, got, bytes.size());
     }
-}
-
-// A lock for a change keeps every other handle's read out of its range: a
-// read that meets none needs no lock of its own, and ends the call's open.
-bool PortFile::readWhereUnlocked(std::span<std::byte> bytes) const {
-    if (handle_ == INVALID_HANDLE_VALUE && !openNamed(false)) {
-        keptChanging(path_); // removed since the port was opened
-    }
-    OVERLAPPED atStart{};
-    DWORD got = 0;
-    if (!ReadFile(handle_, bytes.data(), DWORD(bytes.size()), &got, &atStart)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_LOCK_VIOLATION) {
-            return false; // the handle stays open for the lock
-        }
-        if (error != ERROR_HANDLE_EOF) {
-            const std::string why = windowsErrorText(error);
-            CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-            readFailed(path_, why);
-        }
-    }
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    if (got != bytes.size()) { // cut short since the check of its size
-        readShort(Windows, path_, got, bytes.size());
-    }
-    return true;
 }
 
 void PortFile::write(std::span<const std::byte> bytes) const {
