@@ -31,7 +31,7 @@ VirtualPort::~VirtualPort() {
     if (uncounted_ > 0) {
         try {
             const std::lock_guard turn(turn_);
-            addReads(true);
+            addReads(true, 0);
         } catch (...) {
         }
     }
@@ -84,21 +84,29 @@ VirtualPort::Registers VirtualPort::load() const {
     return registers;
 }
 
-// Under the exclusive lock; without waiting for it at a read, which tries
-// again at the next.
-void VirtualPort::addReads(bool wait) {
+// Adds the reads not yet counted and more to the file's count, under the
+// exclusive lock, and gives the registers as written; none when the lock is
+// not free and a read does not wait for it (it tries again at the next). No
+// other port writes while the lock is held: a write seen by then is this one.
+std::optional<VirtualPort::Registers> VirtualPort::addReads(bool wait, std::uint32_t more) {
     const PortFile& port = *file_;
     const PortFile::Lock lock = wait ? port.exclusiveLock(Write) : port.exclusiveLockIfFree();
     if (!lock.held()) {
-        return;
+        return std::nullopt;
     }
+    known_.reset();
     Registers registers;
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
-    registers.statusReads += uncounted_;
+    seen(registers);
+    registers.statusReads += uncounted_ + more;
     port.write(std::as_bytes(std::span(&registers, 1)));
     uncounted_ = 0;
     lastCount_ = registers.statusReads;
     added_ = Clock::now();
+    if (port.unchanged(true)) {
+        known_ = registers;
+    }
+    return registers;
 }
 
 // The whole file is read and written back under the exclusive lock: no change
@@ -121,6 +129,9 @@ template <typename Change> void VirtualPort::update(Change change, unsigned pati
     }
     uncounted_ = 0;
     lastCount_ = registers.statusReads;
+    if (port.unchanged(true)) {
+        known_ = registers;
+    }
 }
 
 std::uint8_t VirtualPort::data() const {
@@ -152,13 +163,23 @@ void VirtualPort::setControl(std::uint8_t value) {
     update([&](Registers& registers) { registers.control = value; }, Write);
 }
 
+// A read that is due to add the reads to the count does it in the same calls
+// where it can: the lock for the change, then the file read and written.
 std::uint8_t VirtualPort::readStatus() {
     const std::lock_guard turn(turn_);
+    const bool due = !added_ || Clock::now() - *added_ >= AddReadsEvery;
+    if (due && known_) {
+        if (!file_->unchanged()) {
+            known_.reset();
+        } else if (const auto registers = addReads(false, 1)) {
+            return registers->status;
+        }
+    }
     const std::uint8_t status = current().status;
     ++uncounted_;
-    if (!added_ || Clock::now() - *added_ >= AddReadsEvery) {
+    if (due) {
         try {
-            addReads(false);
+            addReads(false, 0);
         } catch (const PortAccessError&) {
             // The read itself worked: its count goes with a later one.
         }

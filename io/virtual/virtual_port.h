@@ -91,7 +91,7 @@ private:
     Registers current() const;
     Registers load() const;
     void seen(const Registers& registers) const;
-    void addReads(bool wait);
+    std::optional<Registers> addReads(bool wait, std::uint32_t more);
     template <typename Change> void update(Change change, unsigned patienceMs);
     std::string path_;
     // The file lock excludes other opens of the file, not threads sharing this one.

@@ -32,7 +32,9 @@ public:
     // or links, no removal, renaming or replacing. One system call where the
     // system tells (inotify); false where it cannot, and after anything that
     // may have changed it, so that the caller then reads the file again.
-    bool unchanged() const;
+    // writesAlone: writes to the file do not count, as for a caller that has
+    // just written it under the exclusive lock and knows what it holds.
+    bool unchanged(bool writesAlone = false) const;
     // Whether another process holds the lock for a change just now: one
     // system call, never waiting. True where the system cannot tell cheaply.
     bool changing() const;
@@ -94,6 +96,7 @@ private:
     // itself; -1 where there is none, and every call then looks at the path.
     mutable int events_;
     int folderWatch_;
+    int fileWatch_;
     std::string name_; // the port's name in its folder
     bool watch(const std::string& folder);
 #endif

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -244,7 +245,7 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
 
 PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
     : path_(path), size_(fresh.size()), fd_(-1), device_(0), inode_(0), events_(-1),
-      folderWatch_(-1), name_(path.substr(path.rfind('/') + 1)) {
+      folderWatch_(-1), fileWatch_(-1), name_(path.substr(path.rfind('/') + 1)) {
     checkFolder(path);
     // Before the open, so that nothing done to the name after it goes unseen.
     const bool watched = watch(folderOf(path));
@@ -284,9 +285,9 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
             // The file itself, whichever name it has: through fd_, not the path,
             // which may name another file by now.
             const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            if (watched &&
-                inotify_add_watch(events_, self.c_str(),
-                                  IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            if (watched && (fileWatch_ = inotify_add_watch(events_, self.c_str(),
+                                                           IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |
+                                                               IN_MOVE_SELF)) < 0) {
                 close(events_);
                 events_ = -1;
             }
@@ -326,10 +327,11 @@ bool PortFile::watch(const std::string& folder) {
     return true;
 }
 
-bool PortFile::unchanged() const {
+bool PortFile::unchanged(bool writesAlone) const {
     if (events_ < 0) {
         return false;
     }
+    constexpr std::size_t Largest = sizeof(inotify_event) + NAME_MAX + 1;
     alignas(inotify_event) char buffer[4096];
     bool quiet = true;
     for (;;) {
@@ -347,6 +349,9 @@ bool PortFile::unchanged() const {
             if (event->wd == folderWatch_ && event->len > 0 && name_ != event->name) {
                 continue;
             }
+            if (writesAlone && event->wd == fileWatch_ && event->mask == IN_MODIFY) {
+                continue;
+            }
             quiet = false;
             if (event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT)) {
                 // A watch gone or events lost: from now on the path tells.
@@ -354,6 +359,10 @@ bool PortFile::unchanged() const {
                 events_ = -1;
                 return false;
             }
+        }
+        // A read takes every event that fits: one with room for another took them all.
+        if (std::size_t(got) + Largest <= sizeof buffer) {
+            return quiet;
         }
     }
 }

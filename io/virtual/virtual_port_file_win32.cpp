@@ -266,7 +266,7 @@ bool PortFile::isAtPath() const {
 
 // A change notification on the folder would need a handle of its own asked at
 // each call, at the same cost as the open: every call opens and looks instead.
-bool PortFile::unchanged() const {
+bool PortFile::unchanged(bool) const {
     return false;
 }
 
