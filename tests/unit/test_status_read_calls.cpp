@@ -66,7 +66,9 @@ TEST(StatusReadCalls, AtMostTwoSystemCallsASteadyRead) {
     const std::string command = fixture::commandLine(
         STRACE_PATH, {"-qq", "-o", log, STATUS_READS_PATH, VIRTUAL_LIBRARY_PATH,
                       std::to_string(Rounds), std::to_string(Reads)});
-    const std::string environment = "XDG_RUNTIME_DIR=" + folder.path() + " ";
+    // LeakSanitizer cannot run under ptrace: the sanitizer build's helper goes without it.
+    const std::string environment =
+        "XDG_RUNTIME_DIR=" + folder.path() + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
     ASSERT_EQ(fixture::runCommand(environment + command), 0) << command;
     const auto rounds = callsOfRounds(log);
     ASSERT_EQ(rounds.size(), std::size_t(Rounds)) << "see " << log;
