@@ -28,10 +28,11 @@ public:
     bool isAtPath() const;
 
     // Whether nothing has been done to the file or to its name since the last
-    // call of this (or the open): no write, truncation, change of mode, owner
-    // or links, no removal, renaming or replacing. One system call where the
-    // system tells (inotify); false where it cannot, and after anything that
-    // may have changed it, so that the caller then reads the file again.
+    // call of this: no write, truncation, change of mode, owner or links, no
+    // removal, renaming or replacing. One system call where the system tells
+    // (inotify, from a port's eighth call on: a program that polls); false
+    // where it cannot, and after anything that may have changed it, so that
+    // the caller then reads the file again.
     // writesAlone: writes to the file do not count, as for a caller that has
     // just written it under the exclusive lock and knows what it holds.
     bool unchanged(bool writesAlone = false) const;
@@ -95,10 +96,12 @@ private:
     // An inotify instance on the folder (for the port's name) and on the file
     // itself; -1 where there is none, and every call then looks at the path.
     mutable int events_;
-    int folderWatch_;
-    int fileWatch_;
+    mutable int folderWatch_;
+    mutable int fileWatch_;
     std::string name_; // the port's name in its folder
-    bool watch(const std::string& folder);
+    static constexpr unsigned WatchAfterCalls = 8;
+    mutable unsigned calls_ = 0;
+    void watch() const;
 #endif
 };
 

@@ -247,59 +247,41 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
     : path_(path), size_(fresh.size()), fd_(-1), device_(0), inode_(0), events_(-1),
       folderWatch_(-1), fileWatch_(-1), name_(path.substr(path.rfind('/') + 1)) {
     checkFolder(path);
-    // Before the open, so that nothing done to the name after it goes unseen.
-    const bool watched = watch(folderOf(path));
-    try {
-        // A few rounds, since another process may make, remove or replace the file meanwhile.
-        for (int round = 0; round < 5; ++round) {
-            struct stat named {};
-            if (lstat(path.c_str(), &named) != 0) {
-                if (const int error = errno; error != ENOENT) {
-                    lookupFailed(Step::Open, path, error);
-                }
-                createFresh(path, fresh);
+    // A few rounds, since another process may make, remove or replace the file meanwhile.
+    for (int round = 0; round < 5; ++round) {
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0) {
+            if (const int error = errno; error != ENOENT) {
+                lookupFailed(Step::Open, path, error);
+            }
+            createFresh(path, fresh);
+            continue;
+        }
+        checkFile(Step::Open, path, named, size_);
+        fd_ = openAboveStandardStreams(path, O_RDWR | O_NOFOLLOW);
+        if (fd_ < 0) {
+            if (errno == ENOENT || errno == ELOOP) {
                 continue;
             }
-            checkFile(Step::Open, path, named, size_);
-            fd_ = openAboveStandardStreams(path, O_RDWR | O_NOFOLLOW);
-            if (fd_ < 0) {
-                if (errno == ENOENT || errno == ELOOP) {
-                    continue;
-                }
-                cannotOpen(reasonOfErrno(errno), path, std::strerror(errno));
-            }
-            struct stat opened {};
-            if (fstat(fd_, &opened) != 0 || opened.st_dev != named.st_dev ||
-                opened.st_ino != named.st_ino) {
-                close(fd_);
-                continue;
-            }
-            try {
-                checkFile(Step::Open, path, opened, size_);
-            } catch (...) {
-                close(fd_);
-                throw;
-            }
-            device_ = opened.st_dev;
-            inode_ = opened.st_ino;
-            // The file itself, whichever name it has: through fd_, not the path,
-            // which may name another file by now.
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            if (watched && (fileWatch_ = inotify_add_watch(events_, self.c_str(),
-                                                           IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |
-                                                               IN_MOVE_SELF)) < 0) {
-                close(events_);
-                events_ = -1;
-            }
-            return;
+            cannotOpen(reasonOfErrno(errno), path, std::strerror(errno));
         }
-        keptChanging(path);
-    } catch (...) { // no destructor runs for a constructor that throws
-        if (events_ >= 0) {
-            close(events_);
+        struct stat opened {};
+        if (fstat(fd_, &opened) != 0 || opened.st_dev != named.st_dev ||
+            opened.st_ino != named.st_ino) {
+            close(fd_);
+            continue;
         }
-        throw;
+        try {
+            checkFile(Step::Open, path, opened, size_);
+        } catch (...) {
+            close(fd_);
+            throw;
+        }
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+        return;
     }
+    keptChanging(path);
 }
 
 PortFile::~PortFile() {
@@ -309,26 +291,35 @@ PortFile::~PortFile() {
     }
 }
 
-// Without inotify (its limits reached, or no such system) every call looks
-// at the path instead, as unchanged() then says.
-bool PortFile::watch(const std::string& folder) {
-    events_ = aboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (events_ < 0) {
-        return false;
+// Made at a port's WatchAfterCalls-th call, for a program that polls: closing
+// an inotify descriptor waits for the kernel's grace period (about 15 ms),
+// which a program that makes a call or two and ends would wait for at its
+// end. Without inotify (its limits reached) every call looks at the path, as
+// unchanged() then says. The folder (for the name) and the file itself,
+// through fd_, as the path may name another file by now.
+void PortFile::watch() const {
+    const int events = aboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (events < 0) {
+        return;
     }
-    folderWatch_ = inotify_add_watch(events_, folder.c_str(),
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    folderWatch_ = inotify_add_watch(events, folderOf(path_).c_str(),
                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    if (folderWatch_ < 0) {
-        close(events_);
-        events_ = -1;
-        return false;
+    fileWatch_ = inotify_add_watch(events, self.c_str(),
+                                   IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (folderWatch_ < 0 || fileWatch_ < 0) {
+        close(events);
+        return;
     }
-    return true;
+    events_ = events;
 }
 
 bool PortFile::unchanged(bool writesAlone) const {
     if (events_ < 0) {
+        if (++calls_ == WatchAfterCalls) {
+            watch(); // whatever happened before it goes unseen: false, and the caller looks
+        }
         return false;
     }
     constexpr std::size_t Largest = sizeof(inotify_event) + NAME_MAX + 1;
