@@ -30,7 +30,7 @@ public:
     // Whether nothing has been done to the file or to its name since the last
     // call of this: no write, truncation, change of mode, owner or links, no
     // removal, renaming or replacing. One system call where the system tells
-    // (inotify, from a port's eighth call on: a program that polls); false
+    // (inotify, from a port's eighth question on: a program that polls); false
     // where it cannot, and after anything that may have changed it, so that
     // the caller then reads the file again.
     // writesAlone: writes to the file do not count, as for a caller that has

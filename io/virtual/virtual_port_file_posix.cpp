@@ -317,7 +317,8 @@ void PortFile::watch() const {
 
 bool PortFile::unchanged(bool writesAlone) const {
     if (events_ < 0) {
-        if (++calls_ == WatchAfterCalls) {
+        // A writer that only writes never needs one: only questions count.
+        if (!writesAlone && ++calls_ == WatchAfterCalls) {
             watch(); // whatever happened before it goes unseen: false, and the caller looks
         }
         return false;
