@@ -10,9 +10,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    setDesktopIdentity();
     port::PortLibrary portLibrary(STUB_PORT_PATH);
     Form1 window(portLibrary, ProgramEnding::forApplication());
+    setDesktopIdentityAfterFirstPaint(window);
     window.show();
     return QApplication::exec();
 }

@@ -12,7 +12,10 @@
 // Usage: bench_process startup|steady|soak SECONDS PROGRAM [ARGS...]
 //        bench_process paste COUNT PROGRAM [ARGS...]
 // The program must be started on the virtual port where port reads count;
-// XDG_RUNTIME_DIR names the port this harness watches.
+// XDG_RUNTIME_DIR names the port this harness watches. The virtual port adds
+// a program's reads to its count at most once a second: where
+// LPTPANEL_BENCH_TICK_LOG names the log of bench/timing_port (the program then
+// runs on that library), the ticks are taken from the times noted there.
 #include "io/virtual/virtual_port.h"
 
 #include <X11/Xatom.h>
@@ -430,6 +433,20 @@ int main(int argc, char* argv[]) {
         std::printf("cpu_ms_per_minute %.3f\n", (cpu - cpuAtSteady) / 1e6 / idleMs * 60000.0);
     }
     std::printf("peak_rss_kb %ld\n", peakKb);
+    if (const char* log = std::getenv("LPTPANEL_BENCH_TICK_LOG")) {
+        ticks.clear();
+        std::FILE* file = std::fopen(log, "r");
+        long long ns = 0;
+        // A tick reads twice: its first read starts it.
+        for (long read = 0; file && std::fscanf(file, "%lld", &ns) == 1; ++read) {
+            if (read % 2 == 0) {
+                ticks.push_back(Clock::time_point(std::chrono::nanoseconds(ns)));
+            }
+        }
+        if (file) {
+            std::fclose(file);
+        }
+    }
     if (!ticks.empty()) {
         const TickFigures figures = tickFigures(ticks);
         std::printf("ticks %ld\nmean_period_ms %.3f\nmedian_period_ms %.3f\n"

@@ -2,9 +2,14 @@
 // A port library that notes when each write is made (CLOCK_MONOTONIC, at the
 // call) and, as its process ends, writes "NANOSECONDS VALUE" lines to the file
 // that LPTPORT_BENCH_LOG names: how lptport's writes keep to their due times.
+// Where LPTPANEL_BENCH_TICK_LOG names a file, each read of the status register
+// also appends its time there at once ("NANOSECONDS" lines): when a window's
+// ticks come, whichever way it ends.
 #include "io/port_io.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +50,21 @@ void PortOut(uint16_t, uint8_t value) {
     data = value;
 }
 uint8_t PortIn(uint16_t port) {
+    if (port == 0x379) {
+        static const int ticks = [] {
+            const char* path = std::getenv("LPTPANEL_BENCH_TICK_LOG");
+            return path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
+        }();
+        if (ticks >= 0) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            char line[32];
+            const int length =
+                std::snprintf(line, sizeof line, "%lld\n",
+                              static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec);
+            (void)!write(ticks, line, std::size_t(length));
+        }
+    }
     return port == 0x378 ? data : 0x78;
 }
 const char* PortLastError(void) {

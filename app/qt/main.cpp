@@ -29,9 +29,9 @@ Qt's own options, such as -platform or -style, work too. See lptpanel(1).
     desktop_session::routeQtMessages("lptpanel");
     QApplication application(argc, argv);
     desktop_session::opened();
-    setDesktopIdentity();
     port::PortLibrary portLibrary(port::DefaultLibraryName, behaviour::withVirtualPortAdvice);
     Form1 window(portLibrary, ProgramEnding::forApplication());
+    setDesktopIdentityAfterFirstPaint(window);
     window.show();
     desktop_session::endProcess(QApplication::exec());
 }

@@ -11,6 +11,7 @@
 #include "text/windows_text.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <string>
@@ -176,15 +177,21 @@ void Form1Window::createControls(const Layout& layout) {
         }
     }
     stackControls();
-    createNotes();
 }
 
 // A long reason wraps, about as wide as the window.
 void Form1Window::wrapNotesAt(int dpi) {
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, dpi, 96));
+    if (tooltip_) {
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, dpi, 96));
+    }
 }
 
+// Made with the first note, which most runs never show: the tooltip control
+// and COM cost a start-up most of its time beyond the controls themselves, and
+// the boxes' accessible objects a look-up at every message they get.
 void Form1Window::createNotes() {
+    // The window then serves its controls' accessible objects to screen readers.
+    CoInitialize(nullptr);
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -279,15 +286,33 @@ void Form1Window::formLoad() {
 }
 
 std::u16string Form1Window::text(ControlId control) const {
+    if (const auto& given = given_[form::indexOf(control)]) {
+        return *given;
+    }
     return std::u16string(utf16View(textOf(this->control(control))));
 }
 
+// A text box tells of every change of its text (EN_CHANGE), so the text given
+// to one stands for it until it changes: each tick compares the read boxes
+// with it instead of asking them, four messages a tick.
 void Form1Window::setText(ControlId control, std::u16string_view text) {
+    auto& given = given_[form::indexOf(control)];
+    given.reset();
     SetWindowTextW(this->control(control), toWide(text).c_str());
+    if (form::control(control).kind == form::ControlKind::TextBox &&
+        text.size() <= std::size_t(TextLimit)) {
+        given = std::u16string(text);
+    }
 }
 
 void Form1Window::setNote(ControlId box, const std::string& note) {
     std::wstring text = lptio::wideFromUtf8(note);
+    if (!tooltip_) {
+        if (text.empty()) {
+            return; // no note was ever shown
+        }
+        createNotes();
+    }
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -360,6 +385,12 @@ LRESULT CALLBACK Form1Window::textBoxProcedure(HWND box, UINT message, WPARAM wP
 LRESULT Form1Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
+        if (HIWORD(wParam) == EN_CHANGE) {
+            const int index = LOWORD(wParam) - FirstControlId;
+            if (index >= 0 && std::size_t(index) < given_.size()) {
+                given_[std::size_t(index)].reset(); // typed, pasted or set by another program
+            }
+        }
         if (HIWORD(wParam) == BN_CLICKED) {
             const int id = LOWORD(wParam);
             if (id == controlId(ControlId::Command1)) {

@@ -86,7 +86,10 @@ private:
     HFONT font_ = nullptr;
     HWND focused_ = nullptr;
     std::array<HWND, form::Form1Controls.size()> controls_{};
-    // The read boxes' notes: a tooltip each, and their accessible descriptions.
+    // The text each text box was last given, while it holds it.
+    std::array<std::optional<std::u16string>, form::Form1Controls.size()> given_;
+    // The read boxes' notes: a tooltip each, and their accessible descriptions;
+    // none until the first note.
     HWND tooltip_ = nullptr;
     std::array<std::optional<NotedAccessible>, form::Form1Controls.size()> described_;
     int exitStatus_ = 0;

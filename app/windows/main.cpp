@@ -10,15 +10,12 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    // The window serves its controls' accessible objects to screen readers.
-    CoInitialize(nullptr);
     // A call into io.dll that faults or never returns: the same report, from
     // the guard's thread while the window's own stays stuck in the call, so
     // owned by no window and in front of the frozen one.

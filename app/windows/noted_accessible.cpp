@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr wchar_t Property[] = L"lptpanel.NotedAccessible";
-
 // The system's accessible object, passed through but for its description.
 class Described final : public IAccessible {
 public:
@@ -132,17 +130,22 @@ private:
 
 } // namespace
 
+// The object rides in the control's user data, which an edit control leaves to
+// the program: read from the process's own memory, where a window property
+// (and SetWindowSubclass, which keeps its chain in one) costs Wine a round
+// trip to its server at every message the control gets.
 NotedAccessible::NotedAccessible(HWND control)
     : control_(control),
       original_(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC))) {
-    SetPropW(control_, Property, this);
+    SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
 NotedAccessible::~NotedAccessible() {
-    if (IsWindow(control_) && GetPropW(control_, Property) == this) {
+    if (IsWindow(control_) &&
+        GetWindowLongPtrW(control_, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
         SetWindowLongPtrW(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-        RemovePropW(control_, Property);
+        SetWindowLongPtrW(control_, GWLP_USERDATA, 0);
     }
 }
 
@@ -154,7 +157,8 @@ void NotedAccessible::setDescription(std::wstring description) {
 
 LRESULT CALLBACK NotedAccessible::procedure(HWND control, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
-    const auto* self = static_cast<const NotedAccessible*>(GetPropW(control, Property));
+    const auto* self =
+        reinterpret_cast<const NotedAccessible*>(GetWindowLongPtrW(control, GWLP_USERDATA));
     if (!self) {
         return DefWindowProcW(control, message, wParam, lParam);
     }
@@ -171,7 +175,7 @@ LRESULT CALLBACK NotedAccessible::procedure(HWND control, UINT message, WPARAM w
         }
     } else if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        RemovePropW(control, Property);
+        SetWindowLongPtrW(control, GWLP_USERDATA, 0);
     }
     return CallWindowProcW(original, control, message, wParam, lParam);
 }

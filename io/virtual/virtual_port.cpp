@@ -7,71 +7,144 @@
 #include "text/translate.h"
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 namespace lptio {
-
-// The file's layout, in this machine's byte order.
-struct VirtualPort::Registers {
-    std::uint8_t data;
-    std::uint8_t status;
-    std::uint8_t control;
-    std::uint8_t reserved;
-    std::uint32_t statusReads;
-};
 
 const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl, 0, 0};
 
 namespace {
 constexpr unsigned Write = port_file::WritePatienceMs;
-}
+// How often a port that reads adds its reads to the file's count: a write of
+// the file at every read would cost more than the read itself.
+constexpr auto AddReadsEvery = std::chrono::seconds(1);
+} // namespace
 
 // Where the port lives: virtual_port_path_{posix,win32}.cpp.
 
 VirtualPort::VirtualPort(const std::string& path)
     : path_(path), file_(std::make_unique<PortFile>(path, std::as_bytes(std::span(&Fresh, 1)))) {}
 
-VirtualPort::~VirtualPort() = default;
+// The reads not yet counted go to the file, if it takes them within a write's wait.
+VirtualPort::~VirtualPort() {
+    if (uncounted_ > 0) {
+        try {
+            const std::lock_guard turn(turn_);
+            addReads(true, 0);
+        } catch (...) {
+        }
+    }
+}
 
 // A failed open keeps the old file, so the next call tries again.
 PortFile& VirtualPort::file() const {
     if (!file_->isAtPath()) {
         file_ = std::make_unique<PortFile>(path_, std::as_bytes(std::span(&Fresh, 1)));
+        known_.reset();
+        uncounted_ = 0; // reads of a file that is gone
+        lastCount_ = 0;
+        added_.reset();
     }
     return *file_;
 }
 
+// A count lower than the one last seen: the port was reset since, and the
+// reads made before it count no more.
+void VirtualPort::seen(const Registers& registers) const {
+    if (registers.statusReads < lastCount_) {
+        uncounted_ = 0;
+    }
+    lastCount_ = registers.statusReads;
+}
+
+// The registers, from memory while nothing can have changed them since they
+// were last read: no event on the file or its name, and no one holding the
+// lock for a change, which is then waited for as a read waits. Otherwise the
+// whole file under the shared lock, after the path's checks. Windows has no
+// such events, and its ReadFile under Wine does not keep out a read of a range
+// another handle has locked: there every read is the open, the checks and the
+// locked read, with no write.
+VirtualPort::Registers VirtualPort::current() const {
+    if (file_->unchanged() && known_ && !file_->changing()) {
+        return *known_;
+    }
+    known_.reset();
+    known_ = load();
+    return *known_;
+}
+
+// The whole file under the shared lock, which keeps a change from tearing it.
 VirtualPort::Registers VirtualPort::load() const {
-    const std::lock_guard turn(turn_);
     const PortFile& port = file();
     Registers registers;
     const PortFile::Lock lock = port.sharedLock(port_file::ReadPatienceMs);
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    seen(registers);
+    return registers;
+}
+
+// Adds the reads not yet counted and more to the file's count, under the
+// exclusive lock, and gives the registers as written; none when the lock is
+// not free and a read does not wait for it (it tries again at the next). No
+// other port writes while the lock is held: a write seen by then is this one.
+std::optional<VirtualPort::Registers> VirtualPort::addReads(bool wait, std::uint32_t more) {
+    const PortFile& port = *file_;
+    const PortFile::Lock lock = wait ? port.exclusiveLock(Write) : port.exclusiveLockIfFree();
+    if (!lock.held()) {
+        return std::nullopt;
+    }
+    known_.reset();
+    Registers registers;
+    port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    seen(registers);
+    registers.statusReads += uncounted_ + more;
+    port.write(std::as_bytes(std::span(&registers, 1)));
+    uncounted_ = 0;
+    lastCount_ = registers.statusReads;
+    added_ = Clock::now();
+    if (port.unchanged(true)) {
+        known_ = registers;
+    }
     return registers;
 }
 
 // The whole file is read and written back under the exclusive lock: no change
-// of another process is lost, the counter counts every read, and a write that
-// races the file being cut short puts back the registers it read instead of
-// leaving zeros that nobody wrote.
+// of another process is lost, the reads not yet counted go with it, and a
+// write that races the file being cut short puts back the registers it read
+// instead of leaving zeros that nobody wrote.
 template <typename Change> void VirtualPort::update(Change change, unsigned patienceMs) {
     const std::lock_guard turn(turn_);
     const PortFile& port = file();
+    known_.reset();
     Registers registers;
     const PortFile::Lock lock = port.exclusiveLock(patienceMs);
     port.read(std::as_writable_bytes(std::span(&registers, 1)));
+    seen(registers);
+    registers.statusReads += uncounted_;
     change(registers);
     port.write(std::as_bytes(std::span(&registers, 1)));
+    if (uncounted_ > 0) {
+        added_ = Clock::now();
+    }
+    uncounted_ = 0;
+    lastCount_ = registers.statusReads;
+    if (port.unchanged(true)) {
+        known_ = registers;
+    }
 }
 
 std::uint8_t VirtualPort::data() const {
-    return load().data;
+    const std::lock_guard turn(turn_);
+    return current().data;
 }
 std::uint8_t VirtualPort::status() const {
-    return load().status;
+    const std::lock_guard turn(turn_);
+    return current().status;
 }
 std::uint8_t VirtualPort::control() const {
-    return load().control;
+    const std::lock_guard turn(turn_);
+    return current().control;
 }
 void VirtualPort::setData(std::uint8_t value) {
     update([&](Registers& registers) { registers.data = value; }, Write);
@@ -90,19 +163,33 @@ void VirtualPort::setControl(std::uint8_t value) {
     update([&](Registers& registers) { registers.control = value; }, Write);
 }
 
+// A read that is due to add the reads to the count does it in the same calls
+// where it can: the lock for the change, then the file read and written.
 std::uint8_t VirtualPort::readStatus() {
-    std::uint8_t status = 0;
-    update(
-        [&](Registers& registers) {
-            ++registers.statusReads;
-            status = registers.status;
-        },
-        port_file::ReadPatienceMs); // a read, though it counts itself
+    const std::lock_guard turn(turn_);
+    const bool due = !added_ || Clock::now() - *added_ >= AddReadsEvery;
+    if (due && known_) {
+        if (!file_->unchanged()) {
+            known_.reset();
+        } else if (const auto registers = addReads(false, 1)) {
+            return registers->status;
+        }
+    }
+    const std::uint8_t status = current().status;
+    ++uncounted_;
+    if (due) {
+        try {
+            addReads(false, 0);
+        } catch (const PortAccessError&) {
+            // The read itself worked: its count goes with a later one.
+        }
+    }
     return status;
 }
 
 std::uint32_t VirtualPort::statusReads() const {
-    return load().statusReads;
+    const std::lock_guard turn(turn_);
+    return load().statusReads + uncounted_;
 }
 
 void VirtualPort::reset() {

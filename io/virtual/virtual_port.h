@@ -3,9 +3,11 @@
 
 #include "io/lpt_registers.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace lptio {
@@ -14,10 +16,13 @@ class PortFile;
 
 // A parallel port that exists only as a small file, so that every process of
 // the user sees the same registers: $XDG_RUNTIME_DIR/lptpanel-virtual-port,
-// mode 0600, made on first use. It never touches hardware. Each call reads or
-// writes the file itself, under a lock shared by every process that uses it,
-// and first follows the path: when the file has been removed or replaced, the
+// mode 0600, made on first use. It never touches hardware. A change is made in
+// the file itself, under a lock shared by every process that uses it, and every
+// call first follows the path: when the file has been removed or replaced, the
 // call opens the one the path names now, making a fresh one if there is none.
+// A read answers from the registers it last read while the system tells that
+// nothing has been done to the file or its name since (Linux) and no one holds
+// the lock for a change; otherwise it reads the file again.
 // Threads of one process may share a port: its calls take turns.
 class VirtualPort {
 public:
@@ -58,22 +63,47 @@ public:
     void setStatusBits(std::uint8_t mask, std::uint8_t value);
 
     // Counts every read of the status register, as a sign of who is polling.
+    // The count is kept in memory and added to the file's at the first read of
+    // a file, then at most once a second, with every change made through this
+    // port, and when the port is destroyed: the file's count lags a reading
+    // program by at most a second and loses no read of one that reads on or
+    // ends normally, whatever the number of programs. A count the file shows
+    // lower than before (lptsim reset) drops the reads not yet added.
     std::uint8_t readStatus();
+    // The file's count and this port's reads not yet added to it.
     std::uint32_t statusReads() const;
 
     // Puts the idle registers back and the counter to 0, in the same file.
     void reset();
 
 private:
-    struct Registers;
+    // The file's layout, in this machine's byte order.
+    struct Registers {
+        std::uint8_t data;
+        std::uint8_t status;
+        std::uint8_t control;
+        std::uint8_t reserved;
+        std::uint32_t statusReads;
+    };
     static const Registers Fresh;
+    using Clock = std::chrono::steady_clock;
     PortFile& file() const;
+    Registers current() const;
     Registers load() const;
+    void seen(const Registers& registers) const;
+    std::optional<Registers> addReads(bool wait, std::uint32_t more);
     template <typename Change> void update(Change change, unsigned patienceMs);
     std::string path_;
     // The file lock excludes other opens of the file, not threads sharing this one.
     mutable std::mutex turn_;
     mutable std::unique_ptr<PortFile> file_;
+    // The registers as last read or written, while the file tells that they still are.
+    mutable std::optional<Registers> known_;
+    // Status reads not yet added to the file's count, the count last seen in
+    // the file, and when reads were last added (never, for a file just opened).
+    mutable std::uint32_t uncounted_ = 0;
+    mutable std::uint32_t lastCount_ = 0;
+    mutable std::optional<Clock::time_point> added_;
 };
 
 } // namespace lptio

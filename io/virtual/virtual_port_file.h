@@ -27,6 +27,19 @@ public:
     // it does, but the file has since lost what made it fit to be the port.
     bool isAtPath() const;
 
+    // Whether nothing has been done to the file or to its name since the last
+    // call of this: no write, truncation, change of mode, owner or links, no
+    // removal, renaming or replacing. One system call where the system tells
+    // (inotify, from a port's eighth question on: a program that polls); false
+    // where it cannot, and after anything that may have changed it, so that
+    // the caller then reads the file again.
+    // writesAlone: writes to the file do not count, as for a caller that has
+    // just written it under the exclusive lock and knows what it holds.
+    bool unchanged(bool writesAlone = false) const;
+    // Whether another process holds the lock for a change just now: one
+    // system call, never waiting. True where the system cannot tell cheaply.
+    bool changing() const;
+
     // Held while the file's bytes are read or changed: shared for a read,
     // exclusive for a change, against every process that opened the file.
     // Taking it throws PortAccessError, naming the holder where the system
@@ -42,7 +55,13 @@ public:
     private:
         friend class PortFile;
         Lock(const PortFile& file, bool exclusive, unsigned patienceMs);
+        struct Once {};
+        Lock(const PortFile& file, Once);
         const PortFile& file_;
+        bool held_ = true;
+
+    public:
+        bool held() const { return held_; }
     };
     [[nodiscard]] Lock sharedLock(unsigned patienceMs) const {
         return Lock(*this, false, patienceMs);
@@ -50,6 +69,8 @@ public:
     [[nodiscard]] Lock exclusiveLock(unsigned patienceMs) const {
         return Lock(*this, true, patienceMs);
     }
+    // The exclusive lock if no one holds any lock now, else none: never waits, never throws.
+    [[nodiscard]] Lock exclusiveLockIfFree() const { return Lock(*this, Lock::Once{}); }
 
     // The whole file, from its first byte.
     void read(std::span<std::byte> bytes) const;
@@ -72,6 +93,15 @@ private:
     // Which file fd_ is, as the file system tells files apart.
     std::uint64_t device_;
     std::uint64_t inode_;
+    // An inotify instance on the folder (for the port's name) and on the file
+    // itself; -1 where there is none, and every call then looks at the path.
+    mutable int events_;
+    mutable int folderWatch_;
+    mutable int fileWatch_;
+    std::string name_; // the port's name in its folder
+    static constexpr unsigned WatchAfterCalls = 8;
+    mutable unsigned calls_ = 0;
+    void watch() const;
 #endif
 };
 

@@ -6,12 +6,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -242,7 +244,8 @@ std::optional<LockHolder> lockHolder(int fd, std::uint64_t device, std::uint64_t
 } // namespace
 
 PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
-    : path_(path), size_(fresh.size()), fd_(-1), device_(0), inode_(0) {
+    : path_(path), size_(fresh.size()), fd_(-1), device_(0), inode_(0), events_(-1),
+      folderWatch_(-1), fileWatch_(-1), name_(path.substr(path.rfind('/') + 1)) {
     checkFolder(path);
     // A few rounds, since another process may make, remove or replace the file meanwhile.
     for (int round = 0; round < 5; ++round) {
@@ -283,6 +286,84 @@ PortFile::PortFile(const std::string& path, std::span<const std::byte> fresh)
 
 PortFile::~PortFile() {
     close(fd_);
+    if (events_ >= 0) {
+        close(events_);
+    }
+}
+
+// Made at a port's WatchAfterCalls-th call, for a program that polls: closing
+// an inotify descriptor waits for the kernel's grace period (about 15 ms),
+// which a program that makes a call or two and ends would wait for at its
+// end. Without inotify (its limits reached) every call looks at the path, as
+// unchanged() then says. The folder (for the name) and the file itself,
+// through fd_, as the path may name another file by now.
+void PortFile::watch() const {
+    const int events = aboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (events < 0) {
+        return;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    folderWatch_ = inotify_add_watch(events, folderOf(path_).c_str(),
+                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    fileWatch_ = inotify_add_watch(events, self.c_str(),
+                                   IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (folderWatch_ < 0 || fileWatch_ < 0) {
+        close(events);
+        return;
+    }
+    events_ = events;
+}
+
+bool PortFile::unchanged(bool writesAlone) const {
+    if (events_ < 0) {
+        // A writer that only writes never needs one: only questions count.
+        if (!writesAlone && ++calls_ == WatchAfterCalls) {
+            watch(); // whatever happened before it goes unseen: false, and the caller looks
+        }
+        return false;
+    }
+    constexpr std::size_t Largest = sizeof(inotify_event) + NAME_MAX + 1;
+    alignas(inotify_event) char buffer[4096];
+    bool quiet = true;
+    for (;;) {
+        const ssize_t got = ::read(events_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return quiet && got < 0 && errno == EAGAIN;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            // Other names in the folder say nothing of the port.
+            if (event->wd == folderWatch_ && event->len > 0 && name_ != event->name) {
+                continue;
+            }
+            if (writesAlone && event->wd == fileWatch_ && event->mask == IN_MODIFY) {
+                continue;
+            }
+            quiet = false;
+            if (event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT)) {
+                // A watch gone or events lost: from now on the path tells.
+                close(events_);
+                events_ = -1;
+                return false;
+            }
+        }
+        // A read takes every event that fits: one with room for another took them all.
+        if (std::size_t(got) + Largest <= sizeof buffer) {
+            return quiet;
+        }
+    }
+}
+
+bool PortFile::changing() const {
+    struct flock asked {};
+    asked.l_type = F_RDLCK;
+    asked.l_whence = SEEK_SET;
+    return fcntl(fd_, F_OFD_GETLK, &asked) != 0 || asked.l_type != F_UNLCK;
 }
 
 bool PortFile::isAtPath() const {
@@ -343,7 +424,17 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
     }
 }
 
+PortFile::Lock::Lock(const PortFile& file, Once) : file_(file) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fcntl(file.fd_, F_OFD_SETLK, &lock) == 0;
+}
+
 PortFile::Lock::~Lock() {
+    if (!held_) {
+        return;
+    }
     struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;

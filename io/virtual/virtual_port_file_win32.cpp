@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/virtual/virtual_port_file.h"
 
+#include "io/port_access.h"
 #include "io/virtual/port_file_policy.h"
 #include "text/windows_error.h"
 #include "text/windows_text.h"
@@ -252,13 +253,25 @@ PortFile::~PortFile() {
 }
 
 // The one open of the call: false once the file is gone, so that the caller
-// makes a fresh one; the file that replaced it, once checked, is the port now.
+// makes a fresh one, and once another has replaced it, so that the caller
+// opens that one as a new port (whose reads are counted anew).
 bool PortFile::isAtPath() const {
     if (handle_ != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }
-    return openNamed(false);
+    const std::uint64_t before = index_;
+    return openNamed(false) && index_ == before;
+}
+
+// A change notification on the folder would need a handle of its own asked at
+// each call, at the same cost as the open: every call opens and looks instead.
+bool PortFile::unchanged(bool) const {
+    return false;
+}
+
+bool PortFile::changing() const {
+    return true;
 }
 
 // Locks on the whole range, held per open handle: two ports of one process
@@ -290,7 +303,29 @@ PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) 
     handle.release();
 }
 
+PortFile::Lock::Lock(const PortFile& file, Once) : file_(file) {
+    try {
+        if (file.handle_ == INVALID_HANDLE_VALUE && !file.openNamed(false)) {
+            held_ = false;
+            return;
+        }
+    } catch (const PortAccessError&) {
+        held_ = false;
+        return;
+    }
+    OVERLAPPED whole{};
+    held_ = LockFileEx(file.handle_, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, 0,
+                       MAXDWORD, MAXDWORD, &whole);
+    if (!held_) {
+        CloseHandle(file.handle_);
+        file.handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
 PortFile::Lock::~Lock() {
+    if (!held_) {
+        return;
+    }
     OVERLAPPED whole{};
     UnlockFileEx(file_.handle_, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(file_.handle_);

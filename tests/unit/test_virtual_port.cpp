@@ -308,6 +308,43 @@ INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortLockHeld,
                                     (info.param.change ? "_Changed" : "_Read");
                          });
 
+// A program that reads on adds its reads to the file within a second, and
+// one that ends adds the rest: the count loses none.
+TEST_F(VirtualPortTest, TheReadsOfAProgramThatReadsOnReachTheFile) {
+    VirtualPort tool;
+    std::uint32_t made = 0;
+    {
+        VirtualPort program;
+        for (; made < 20; ++made) {
+            program.readStatus();
+        }
+        const std::uint64_t giveUp = fixture::milliseconds() + HangGuardMs; // a hang, not a figure
+        while (tool.statusReads() < made && fixture::milliseconds() < giveUp) {
+            program.readStatus();
+            ++made;
+        }
+        EXPECT_GE(tool.statusReads(), 20u);
+        EXPECT_EQ(program.statusReads(), made); // its own, counted or not yet
+        program.readStatus();
+        ++made;
+    }
+    EXPECT_EQ(tool.statusReads(), made);
+}
+
+// A reset counts from nothing, even for the reads a program had not yet added.
+TEST_F(VirtualPortTest, AResetDropsTheReadsNotYetCounted) {
+    VirtualPort tool;
+    {
+        VirtualPort program;
+        for (int read = 0; read < 20; ++read) {
+            program.readStatus();
+        }
+        tool.reset();
+        program.readStatus();
+    }
+    EXPECT_EQ(tool.statusReads(), 1u);
+}
+
 // Another process holds the lock: one that lets go within the wait of a
 // write is waited for; one that keeps it is named, with what to do.
 struct Holding {
@@ -782,6 +819,22 @@ TEST_F(VirtualPortTest, KeepsItsFileOffClosedStandardStreams) {
         EXPECT_EQ(port.statusReads(), 1u);
     });
     EXPECT_FALSE(failure) << failure->message;
+}
+
+// A program that polls answers from the registers it read while its file
+// says nothing changed: a write by any tool, without the lock, is seen at once.
+TEST_F(VirtualPortTest, APollingProgramSeesAWriteMadeWithoutTheLock) {
+    VirtualPort program;
+    for (int read = 0; read < 20; ++read) {
+        EXPECT_EQ(program.readStatus(), VirtualPort::IdleStatus);
+    }
+    const int other = open(file_.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    const unsigned char registers[2] = {0xC3, 0x15};
+    EXPECT_EQ(pwrite(other, registers, 2, 0), 2);
+    close(other);
+    EXPECT_EQ(program.readStatus(), 0x15);
+    EXPECT_EQ(program.data(), 0xC3);
 }
 
 // Outside text of any length (here a variable's value) is cut short in the message.

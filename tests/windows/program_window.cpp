@@ -156,7 +156,7 @@ std::wstring ProgramWindow::tooltip(std::string_view name) const {
     TooltipSearch search{window_, nullptr};
     EnumWindows(findTooltipOf, reinterpret_cast<LPARAM>(&search));
     if (!search.found) {
-        throw std::runtime_error("the program has no tooltip control");
+        return {}; // made with the first note: none yet
     }
     constexpr std::size_t Room = 4096;
     struct Question {

@@ -38,8 +38,9 @@ public:
     std::wstring text(std::string_view name) const { return text(control(name)); }
     void setText(std::string_view name, const std::wstring& text) const;
     HWND focus() const;
-    // What a control's tooltip says, read from the program's tooltip control,
-    // and what its accessible object gives screen readers as its description.
+    // What a control's tooltip says, read from the program's tooltip control
+    // (none before the first note: nothing), and what its accessible object
+    // gives screen readers as its description.
     std::wstring tooltip(std::string_view name) const;
     std::wstring accessibleDescription(std::string_view name) const;
 
