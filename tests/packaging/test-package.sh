@@ -97,6 +97,10 @@ installed_checks() { # lptport deb, lptpanel deb
         sh -c 'env -u DISPLAY -u WAYLAND_DISPLAY LANGUAGE=en lptpanel-virtual --version | grep -q "^lptpanel (lptpanel) "'
     check "man finds the installed pages" \
         sh -c 'for page in lptpanel lptpanel-virtual lptsim lptport; do man -w "$page" >/dev/null || exit; done'
+    check "man finds the installed pages in Spanish" \
+        sh -c 'for page in lptpanel lptpanel-virtual lptboard lptsim lptport; do
+                   man -L es -w "$page" | grep -q "^/usr/share/man/es/man1/$page\.1\.gz$" || exit
+               done'
 
     apt remove --purge lptpanel lptport >/dev/null
     trap - EXIT
