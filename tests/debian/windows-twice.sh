@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Windows edition's shipped files twice, in two build folders of
-# different paths, umasks and locales, one after the other, and checks that
+# different paths, umasks, locales and time zones, one after the other, and checks that
 # lptpanel.exe (both copies), the virtual port's io.dll, lptsim.exe, lptport.exe
 # and the zip are the same files: no PE time stamp, no build path, the zip's
 # times the source's date. A difference is shown by diffoscope.
@@ -13,11 +13,11 @@ source=$1 out=$2
 . "$here/../checks.sh"
 rm -rf "$out"
 first=$out/first second=$out/a/much/longer/build/path/second
-build() { # folder, umask, locale
+build() { # folder, umask, locale, time zone
     mkdir -p "$1"
     (
         umask "$2"
-        export LC_ALL=$3
+        export LC_ALL=$3 TZ=$4
         cmake -S "$source" -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-i686.cmake" \
             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
             cmake --build "$1" &&
@@ -29,8 +29,8 @@ build() { # folder, umask, locale
 }
 locale=C.UTF-8
 locale -a 2>/dev/null | grep -qi '^es_ES.utf8$' && locale=es_ES.UTF-8
-check "the first build succeeds" build "$first" 0022 C.UTF-8
-check "the second build succeeds" build "$second" 0002 "$locale"
+check "the first build succeeds" build "$first" 0022 C.UTF-8 UTC
+check "the second build succeeds" build "$second" 0002 "$locale" Pacific/Kiritimati
 for file in lptpanel.exe lptport.exe virtual/lptpanel.exe virtual/io.dll virtual/lptsim.exe \
     "$(cd "$first" && ls lptpanel-*-win32.zip)"; do
     if cmp -s "$first/$file" "$second/$file"; then
