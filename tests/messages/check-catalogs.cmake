@@ -3,9 +3,11 @@
 # - COMPLETE (the Spanish catalog) translates every message of TEMPLATE, the
 #   messages that xgettext found in the code;
 # - no catalog of CATALOGS has a message that the code no longer has;
-# - every source file that calls translate() is one of LISTED, which xgettext reads.
+# - every source file that calls translate() is one of LISTED, which xgettext reads;
+# - MAN_CATALOG (the manual pages' Spanish) translates every paragraph of
+#   MAN_TEMPLATE, the paragraphs that po4a found in the pages, and has no other.
 # cmake -DMSGCMP=... -DTEMPLATE=... -DCOMPLETE=... -DCATALOGS=... -DSOURCE_DIR=...
-#       -DLISTED=... -P check-catalogs.cmake
+#       -DLISTED=... -DMAN_TEMPLATE=... -DMAN_CATALOG=... -P check-catalogs.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures 0)
@@ -27,6 +29,20 @@ foreach(catalog IN LISTS CATALOGS)
                            "cmake --build BUILD --target update-po marks them obsolete")
     endif()
 endforeach()
+
+execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching ${MAN_CATALOG} ${MAN_TEMPLATE}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(SEND_ERROR "${MAN_CATALOG} lacks the translations above of the manual pages: "
+                       "cmake --build BUILD --target update-po, then translate them")
+endif()
+execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching --use-untranslated --use-fuzzy
+                        ${MAN_TEMPLATE} ${MAN_CATALOG}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(SEND_ERROR "${MAN_CATALOG} has the paragraphs above that the pages no longer have: "
+                       "cmake --build BUILD --target update-po marks them obsolete")
+endif()
 
 # A file that calls translate() but is not listed would keep its messages out of
 # the template, so the checks above could not see them.

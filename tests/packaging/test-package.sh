@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds lptpanel's .deb, installs it, starts the installed program on the
-# virtual port (offscreen, then on an X server of its own for the desktop's
-# view of the window) and on the real port's library, then purges it.
+# Installs lptpanel's Debian packages (lptport, then lptpanel), starts the
+# installed programs on the virtual port (offscreen, then on an X server of its
+# own for the desktop's view of the window) and on the real port's library, then
+# purges them.
 #
 # Installing system-wide is only done where it harms nothing:
 #   - in a throwaway overlay of the whole system (unshare and overlayfs), which
@@ -11,8 +12,9 @@
 #   - else, when CI is set, on the CI machine itself, unless lptpanel is
 #     installed there already.
 # Otherwise the test says why and exits 77 (skipped). It needs root.
-# Usage: test-package.sh BUILD_DIR
-#        test-package.sh --installed DEB   (the install checks alone, where they may run)
+# Usage: test-package.sh PACKAGES_DIR   (the .deb files of dpkg-buildpackage)
+#        test-package.sh --installed LPTPORT_DEB LPTPANEL_DEB
+#                                        (the install checks alone, where they may run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # apt and dpkg wait this long for another apt to finish, instead of failing.
@@ -26,16 +28,23 @@ apt() {
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lock_wait -y -q "$@"
 }
 
-installed_checks() { # deb
-    local deb=$1
-    trap 'apt remove --purge lptpanel >/dev/null 2>&1 || true' EXIT
-    apt install --no-install-recommends "$deb" >/dev/null
+installed_checks() { # lptport deb, lptpanel deb
+    local headless=$1 window=$2
+    trap 'apt remove --purge lptpanel lptport >/dev/null 2>&1 || true' EXIT
+    apt install --no-install-recommends "$headless" >/dev/null
+    check "lptport alone needs no Qt" \
+        sh -c '! apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+                   --no-breaks --no-replaces --no-enhances lptport | grep -qi qt'
+    check "lptport alone gives a working lptport" \
+        sh -c 'lptport --version | grep -q "^lptport (lptpanel) "'
+    apt install --no-install-recommends "$window" >/dev/null
     for file in /usr/bin/lptpanel /usr/bin/lptsim /usr/bin/lptpanel-virtual /usr/bin/lptport \
         /usr/lib/lptpanel/libio.so /usr/lib/lptpanel/virtual/libio.so \
         /usr/share/applications/org.lptpanel.lptpanel.desktop \
         /usr/share/metainfo/org.lptpanel.lptpanel.metainfo.xml \
         /usr/share/icons/hicolor/scalable/apps/org.lptpanel.lptpanel.svg \
-        /usr/share/doc/lptpanel/copyright /usr/share/doc/lptpanel/changelog.gz; do
+        /usr/share/doc/lptpanel/copyright /usr/share/doc/lptpanel/changelog.Debian.gz \
+        /usr/share/doc/lptport/copyright /usr/share/doc/lptport/changelog.Debian.gz; do
         check "installs $file" test -e "$file"
     done
 
@@ -92,38 +101,44 @@ installed_checks() { # deb
         sh -c 'env -u DISPLAY -u WAYLAND_DISPLAY LANGUAGE=en lptpanel-virtual --version | grep -q "^lptpanel (lptpanel) "'
     check "man finds the installed pages" \
         sh -c 'for page in lptpanel lptpanel-virtual lptsim lptport; do man -w "$page" >/dev/null || exit; done'
+    check "man finds the installed pages in Spanish" \
+        sh -c 'for page in lptpanel lptpanel-virtual lptboard lptsim lptport; do
+                   man -L es -w "$page" | grep -q "^/usr/share/man/es/man1/$page\.1\.gz$" || exit
+               done'
 
-    apt remove --purge lptpanel >/dev/null
+    apt remove --purge lptpanel lptport >/dev/null
     trap - EXIT
-    check "removing the package leaves nothing behind" \
-        sh -c '! test -e /usr/bin/lptpanel && ! test -e /usr/lib/lptpanel && ! test -e /usr/bin/lptsim && ! test -e /usr/bin/lptport && ! test -e /usr/share/doc/lptpanel'
+    check "removing the packages leaves nothing behind" \
+        sh -c '! test -e /usr/bin/lptpanel && ! test -e /usr/lib/lptpanel && ! test -e /usr/bin/lptsim && ! test -e /usr/bin/lptport && ! test -e /usr/share/doc/lptpanel && ! test -e /usr/share/doc/lptport'
 }
 
 if [ "${1:-}" = --installed ]; then
-    installed_checks "$2"
-    echo "# installed package: $passed passed, $failed failed"
+    installed_checks "$2" "$3"
+    echo "# installed packages: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     exit
 fi
 
-build=$1
+packages=$1
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing a package needs root"
     exit 77
 fi
 
-out="$build/package"
-rm -rf "$out"
-mkdir -p "$out"
-(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
-deb=$(ls "$out"/lptpanel_*.deb)
-dpkg-deb -f "$deb" Depends Recommends | sed 's/^/# /'
-check "the package depends on Qt's widgets, platform plugins and SVG icon engine" \
-    sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6 &&
-           dpkg-deb -f '$deb' Depends | grep -q qt6-qpa-plugins &&
-           dpkg-deb -f '$deb' Depends | grep -q libqt6svg6"
-check "the package recommends Qt's Wayland plugin" \
-    sh -c "dpkg-deb -f '$deb' Recommends | grep -q qt6-wayland"
+headless=$(ls "$packages"/lptport_*.deb)
+window=$(ls "$packages"/lptpanel_*.deb)
+for deb in "$headless" "$window"; do
+    dpkg-deb -f "$deb" Package Depends Recommends | sed 's/^/# /'
+done
+check "lptpanel depends on lptport of its own version" \
+    sh -c "dpkg-deb -f '$window' Depends | grep -q 'lptport (= $(dpkg-deb -f "$window" Version))'"
+check "lptpanel depends on Qt's widgets, platform plugins and SVG icon engine" \
+    sh -c "dpkg-deb -f '$window' Depends | grep -q libqt6widgets6 &&
+           dpkg-deb -f '$window' Depends | grep -q qt6-qpa-plugins &&
+           dpkg-deb -f '$window' Depends | grep -q libqt6svg6"
+check "lptpanel recommends Qt's Wayland plugin" \
+    sh -c "dpkg-deb -f '$window' Recommends | grep -q qt6-wayland"
+check "lptport depends on nothing of Qt" sh -c "! dpkg-deb -f '$headless' Depends | grep -qi qt"
 
 # Waits until no apt or dpkg of the machine holds its locks, so that the overlay
 # starts from a finished state of the package database.
@@ -141,7 +156,7 @@ wait_for_dpkg() {
 in_overlay() {
     unshare --mount --propagation private -- sh -c '
         set -e
-        top=$1 deb=$2 here=$3
+        top=$1 headless=$2 window=$3 here=$4
         mount -t tmpfs -o mode=0755 lptpanel-test "$top"
         mkdir "$top/upper" "$top/work" "$top/root"
         mount -t overlay overlay -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root"
@@ -151,11 +166,12 @@ in_overlay() {
         # As laid out in the source, so that the checks find what they source.
         mkdir -p "$top/root/run/lptpanel-test/packaging"
         cp "$here/../checks.sh" "$top/root/run/lptpanel-test/"
-        cp "$deb" "$here/test-package.sh" "$here/check-window-identity.sh" \
+        cp "$headless" "$window" "$here/test-package.sh" "$here/check-window-identity.sh" \
             "$top/root/run/lptpanel-test/packaging/"
         exec chroot "$top/root" /run/lptpanel-test/packaging/test-package.sh --installed \
-            "/run/lptpanel-test/packaging/$(basename "$deb")"
-    ' sh "$1" "$deb" "$here"
+            "/run/lptpanel-test/packaging/$(basename "$headless")" \
+            "/run/lptpanel-test/packaging/$(basename "$window")"
+    ' sh "$1" "$headless" "$window" "$here"
 }
 
 summary() {
@@ -172,7 +188,7 @@ if unshare --mount --propagation private -- sh -c \
     sh "$scratch/overlay" 2>/dev/null; then
     echo "# installing in a throwaway overlay of this system; the system itself is left as it is"
     wait_for_dpkg || echo "# dpkg stayed busy for ${lock_wait}s; going on"
-    check "the package installs, runs and purges cleanly (in the overlay)" in_overlay "$scratch/overlay"
+    check "the packages install, run and purge cleanly (in the overlay)" in_overlay "$scratch/overlay"
     summary
     exit
 fi
@@ -181,12 +197,12 @@ if [ -z "${CI:-}" ]; then
         "and outside CI the package is not installed system-wide"
     exit 77
 fi
-if dpkg-query -W -f='${Status}' lptpanel 2>/dev/null | grep -q 'install ok installed'; then
-    echo "skipped: lptpanel is installed on this machine already; leaving it alone"
+if dpkg-query -W -f='${Status}' lptpanel lptport 2>/dev/null | grep -q 'install ok installed'; then
+    echo "skipped: lptpanel or lptport is installed on this machine already; leaving it alone"
     exit 77
 fi
 echo "# CI: installing on this machine itself (no overlay of the system can be made)"
 rm -rf "$scratch"
 trap - EXIT
-installed_checks "$deb"
+installed_checks "$headless" "$window"
 summary
