@@ -14,7 +14,7 @@ export XDG_RUNTIME_DIR=$runtime
 unset WAYLAND_DISPLAY
 
 display=:$((90 + RANDOM % 900))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
+Xvfb "$display" -noreset -screen 0 1280x800x24 -nolisten tcp &
 xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

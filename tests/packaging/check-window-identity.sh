@@ -33,7 +33,7 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd picks a display that no other server on this machine uses.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 # Waits are hang guards: far more than a loaded two-core machine needs.
 hang_guard=120

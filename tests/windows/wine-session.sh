@@ -21,7 +21,7 @@ start)
         kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
     fi
     rm -f "$session/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$session/display" \
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$session/display" \
         </dev/null >"$session/xvfb.log" 2>&1 &
     echo $! >"$session/xvfb.pid"
     # Only catches a hang: Xvfb starts within a second or two even on a busy machine.
