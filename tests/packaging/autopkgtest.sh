@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 dsc=$(cd "$packages" && ls lptpanel_*.dsc)
-debs=$(cd "$packages" && ls lptport_*.deb lptpanel_*.deb)
+debs=$(cd "$packages" && ls lptport_*.deb lptpanel_*.deb python3-lptport_*.deb)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 if ! unshare --mount --propagation private -- sh -c \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs lptpanel's Debian packages (lptport, then lptpanel), starts the
+# Installs lptpanel's Debian packages (lptport, then lptpanel and python3-lptport), starts the
 # installed programs on the virtual port (offscreen, then on an X server of its
 # own for the desktop's view of the window) and on the real port's library, then
 # purges them.
@@ -13,7 +13,7 @@
 #     installed there already.
 # Otherwise the test says why and exits 77 (skipped). It needs root.
 # Usage: test-package.sh PACKAGES_DIR   (the .deb files of dpkg-buildpackage)
-#        test-package.sh --installed LPTPORT_DEB LPTPANEL_DEB
+#        test-package.sh --installed LPTPORT_DEB LPTPANEL_DEB PYTHON_DEB
 #                                        (the install checks alone, where they may run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,16 +28,16 @@ apt() {
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lock_wait -y -q "$@"
 }
 
-installed_checks() { # lptport deb, lptpanel deb
-    local headless=$1 window=$2
-    trap 'apt remove --purge lptpanel lptport >/dev/null 2>&1 || true' EXIT
+installed_checks() { # lptport deb, lptpanel deb, python3-lptport deb
+    local headless=$1 window=$2 python=$3
+    trap 'apt remove --purge python3-lptport lptpanel lptport >/dev/null 2>&1 || true' EXIT
     apt install --no-install-recommends "$headless" >/dev/null
     check "lptport alone needs no Qt" \
         sh -c '! apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
                    --no-breaks --no-replaces --no-enhances lptport | grep -qi qt'
     check "lptport alone gives a working lptport" \
         sh -c 'lptport --version | grep -q "^lptport (lptpanel) "'
-    apt install --no-install-recommends "$window" >/dev/null
+    apt install --no-install-recommends "$window" "$python" >/dev/null
     for file in /usr/bin/lptpanel /usr/bin/lptsim /usr/bin/lptpanel-virtual /usr/bin/lptport \
         /usr/lib/lptpanel/libio.so /usr/lib/lptpanel/virtual/libio.so \
         /usr/share/applications/org.lptpanel.lptpanel.desktop \
@@ -106,14 +106,14 @@ installed_checks() { # lptport deb, lptpanel deb
                    man -L es -w "$page" | grep -q "^/usr/share/man/es/man1/$page\.1\.gz$" || exit
                done'
 
-    apt remove --purge lptpanel lptport >/dev/null
+    apt remove --purge python3-lptport lptpanel lptport >/dev/null
     trap - EXIT
     check "removing the packages leaves nothing behind" \
-        sh -c '! test -e /usr/bin/lptpanel && ! test -e /usr/lib/lptpanel && ! test -e /usr/bin/lptsim && ! test -e /usr/bin/lptport && ! test -e /usr/share/doc/lptpanel && ! test -e /usr/share/doc/lptport'
+        sh -c '! test -e /usr/bin/lptpanel && ! test -e /usr/lib/lptpanel && ! test -e /usr/bin/lptsim && ! test -e /usr/bin/lptport && ! test -e /usr/share/doc/lptpanel && ! test -e /usr/share/doc/lptport && ! test -e /usr/lib/python3/dist-packages/lptport'
 }
 
 if [ "${1:-}" = --installed ]; then
-    installed_checks "$2" "$3"
+    installed_checks "$2" "$3" "$4"
     echo "# installed packages: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     exit
@@ -127,7 +127,8 @@ fi
 
 headless=$(ls "$packages"/lptport_*.deb)
 window=$(ls "$packages"/lptpanel_*.deb)
-for deb in "$headless" "$window"; do
+python=$(ls "$packages"/python3-lptport_*.deb)
+for deb in "$headless" "$window" "$python"; do
     dpkg-deb -f "$deb" Package Depends Recommends | sed 's/^/# /'
 done
 check "lptpanel depends on lptport of its own version" \
@@ -139,6 +140,10 @@ check "lptpanel depends on Qt's widgets, platform plugins and SVG icon engine" \
 check "lptpanel recommends Qt's Wayland plugin" \
     sh -c "dpkg-deb -f '$window' Recommends | grep -q qt6-wayland"
 check "lptport depends on nothing of Qt" sh -c "! dpkg-deb -f '$headless' Depends | grep -qi qt"
+check "python3-lptport depends on python3 and lptport, not on Qt" \
+    sh -c "dpkg-deb -f '$python' Depends | grep -q python3 &&
+           dpkg-deb -f '$python' Depends | grep -q 'lptport (>=' &&
+           ! dpkg-deb -f '$python' Depends | grep -qi qt"
 
 # Waits until no apt or dpkg of the machine holds its locks, so that the overlay
 # starts from a finished state of the package database.
@@ -156,7 +161,7 @@ wait_for_dpkg() {
 in_overlay() {
     unshare --mount --propagation private -- sh -c '
         set -e
-        top=$1 headless=$2 window=$3 here=$4
+        top=$1 headless=$2 window=$3 python=$4 here=$5
         mount -t tmpfs -o mode=0755 lptpanel-test "$top"
         mkdir "$top/upper" "$top/work" "$top/root"
         mount -t overlay overlay -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root"
@@ -166,12 +171,13 @@ in_overlay() {
         # As laid out in the source, so that the checks find what they source.
         mkdir -p "$top/root/run/lptpanel-test/packaging"
         cp "$here/../checks.sh" "$top/root/run/lptpanel-test/"
-        cp "$headless" "$window" "$here/test-package.sh" "$here/check-window-identity.sh" \
+        cp "$headless" "$window" "$python" "$here/test-package.sh" "$here/check-window-identity.sh" \
             "$top/root/run/lptpanel-test/packaging/"
         exec chroot "$top/root" /run/lptpanel-test/packaging/test-package.sh --installed \
             "/run/lptpanel-test/packaging/$(basename "$headless")" \
-            "/run/lptpanel-test/packaging/$(basename "$window")"
-    ' sh "$1" "$headless" "$window" "$here"
+            "/run/lptpanel-test/packaging/$(basename "$window")" \
+            "/run/lptpanel-test/packaging/$(basename "$python")"
+    ' sh "$1" "$headless" "$window" "$python" "$here"
 }
 
 summary() {
@@ -204,5 +210,5 @@ fi
 echo "# CI: installing on this machine itself (no overlay of the system can be made)"
 rm -rf "$scratch"
 trap - EXIT
-installed_checks "$headless" "$window"
+installed_checks "$headless" "$window" "$python"
 summary
