@@ -167,12 +167,6 @@ BoardWindow::BoardWindow(QWidget* parent) : QWidget(parent) {
     strip_ = new TimingStrip(this);
     strip_->setObjectName(QStringLiteral("timingStrip"));
     layout->addWidget(strip_, 1);
-    layout->activate(); // the size is settled before a native window is made
-    // Shown at its size, within the screen: Qt's own first size of two thirds
-    // of the screen would squeeze the timing strip on a small one.
-    if (const QScreen* shownOn = screen()) {
-        resize(sizeHint().boundedTo(shownOn->availableGeometry().size()));
-    }
 
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
@@ -183,6 +177,14 @@ BoardWindow::BoardWindow(QWidget* parent) : QWidget(parent) {
         connect(watch_, &PortWatch::changed, this, &BoardWindow::refresh);
     }
     refresh();
+    // The size is settled with the first texts, before a native window is made:
+    // a later change of the window's minimum is one a platform may not take.
+    layout->activate();
+    // Shown at its size, within the screen: Qt's own first size of two thirds
+    // of the screen would squeeze the timing strip on a small one.
+    if (const QScreen* shownOn = screen()) {
+        resize(sizeHint().boundedTo(shownOn->availableGeometry().size()));
+    }
 }
 
 BoardWindow::~BoardWindow() = default;
