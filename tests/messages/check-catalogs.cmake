@@ -12,37 +12,33 @@ cmake_minimum_required(VERSION 3.25)
 
 set(failures 0)
 
-execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching ${COMPLETE} ${TEMPLATE}
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(SEND_ERROR "${COMPLETE} lacks the translations above: "
-                       "cmake --build BUILD --target update-po, then translate them")
-endif()
-
-foreach(catalog IN LISTS CATALOGS)
-    # Read the other way round: each message of the catalog must be in the code.
-    execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching --use-untranslated --use-fuzzy
-                            ${TEMPLATE} ${catalog}
+# catalog translates every entry of template (messages, or the pages' paragraphs).
+function(require_translated catalog template what)
+    execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching ${catalog} ${template}
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-        message(SEND_ERROR "${catalog} has the messages above that the code no longer has: "
+        message(SEND_ERROR "${catalog} lacks the translations above${what}: "
+                           "cmake --build BUILD --target update-po, then translate them")
+    endif()
+endfunction()
+
+# Read the other way round: each entry of catalog must still be in template.
+function(require_current catalog template gone)
+    execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching --use-untranslated --use-fuzzy
+                            ${template} ${catalog}
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(SEND_ERROR "${catalog} has the ${gone}: "
                            "cmake --build BUILD --target update-po marks them obsolete")
     endif()
-endforeach()
+endfunction()
 
-execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching ${MAN_CATALOG} ${MAN_TEMPLATE}
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(SEND_ERROR "${MAN_CATALOG} lacks the translations above of the manual pages: "
-                       "cmake --build BUILD --target update-po, then translate them")
-endif()
-execute_process(COMMAND ${MSGCMP} --no-fuzzy-matching --use-untranslated --use-fuzzy
-                        ${MAN_TEMPLATE} ${MAN_CATALOG}
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(SEND_ERROR "${MAN_CATALOG} has the paragraphs above that the pages no longer have: "
-                       "cmake --build BUILD --target update-po marks them obsolete")
-endif()
+require_translated(${COMPLETE} ${TEMPLATE} "")
+foreach(catalog IN LISTS CATALOGS)
+    require_current(${catalog} ${TEMPLATE} "messages above that the code no longer has")
+endforeach()
+require_translated(${MAN_CATALOG} ${MAN_TEMPLATE} " of the manual pages")
+require_current(${MAN_CATALOG} ${MAN_TEMPLATE} "paragraphs above that the pages no longer have")
 
 # A file that calls translate() but is not listed would keep its messages out of
 # the template, so the checks above could not see them.

@@ -6,13 +6,10 @@
 
 namespace console {
 
-namespace {
-
 bool allOf(std::string_view text, std::string_view characters) {
     return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
 }
 
-// The value of digits already checked to be of base.
 unsigned valueOf(std::string_view digits, unsigned base) {
     unsigned value = 0;
     for (const char c : digits) {
@@ -20,8 +17,6 @@ unsigned valueOf(std::string_view digits, unsigned base) {
     }
     return value;
 }
-
-} // namespace
 
 std::optional<std::uint8_t> parseByte(std::string_view text) {
     if (text.size() == 8 && allOf(text, "01")) {

@@ -9,6 +9,12 @@
 // A byte as every console tool reads and prints it.
 namespace console {
 
+// Whether text is not empty and holds only characters.
+bool allOf(std::string_view text, std::string_view characters);
+
+// The value of digits already checked to be of base (2, 10 or 16, either case).
+unsigned valueOf(std::string_view digits, unsigned base);
+
 // Exactly eight binary digits (00000101), 0x and one or two hexadecimal digits
 // (0x05), or a decimal number 0-255 without leading zeros (5). Eight digits of
 // 0 and 1 are always binary; any other number with a leading zero is refused,

@@ -95,6 +95,16 @@ std::string namedLevels(int offset, std::uint8_t value) {
     return text;
 }
 
+std::uint8_t lineBits(int offset) {
+    std::uint8_t bits = 0;
+    for (const Line& line : lptio::lpt::Lines) {
+        if (line.offset == offset) {
+            bits = std::uint8_t(bits | (1u << line.bit));
+        }
+    }
+    return bits;
+}
+
 std::vector<std::string_view> changedLines(int offset, std::uint8_t before, std::uint8_t after) {
     std::vector<std::string_view> changed;
     for (const Line& line : linesOf(offset)) {

@@ -32,6 +32,10 @@ std::string_view registerName(int offset);
 // Every line of a register with its level: "ERROR=1 SELECT=1 PAPER-OUT=1 ACK=1 BUSY=1".
 std::string namedLevels(int offset, std::uint8_t value);
 
+// The bits of a register that are lines: the others (status 2-0, control 7-4)
+// are never a change of a line.
+std::uint8_t lineBits(int offset);
+
 // The names of the lines whose level differs between two values of a register.
 std::vector<std::string_view> changedLines(int offset, std::uint8_t before, std::uint8_t after);
 

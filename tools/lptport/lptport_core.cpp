@@ -15,20 +15,10 @@ namespace lptport {
 
 namespace {
 
+using console::allOf;
 using console::shownWord;
+using console::valueOf;
 using lptio::translate;
-
-bool allOf(std::string_view text, std::string_view characters) {
-    return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
-}
-
-std::string lowered(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
-    }
-    return lower;
-}
 
 constexpr std::array<std::pair<std::string_view, Command>, 10> CommandNames{{
     {"write", Command::Write},
@@ -158,15 +148,6 @@ std::uint64_t repeatFrom(const std::string& count) {
                                shownWord(count)));
 }
 
-// The value of digits already checked to be of base.
-unsigned valueOf(std::string_view digits, unsigned base) {
-    unsigned value = 0;
-    for (const char c : digits) {
-        value = value * base + (c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10));
-    }
-    return value;
-}
-
 // --port: the N-th parallel port, 0 to 99.
 int portNumberFrom(const std::string& word) {
     if (!word.empty() && word.size() <= 2 && allOf(word, "0123456789") &&
@@ -220,6 +201,14 @@ Line driven(const std::string& word) {
 }
 
 } // namespace
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+    }
+    return lower;
+}
 
 int shownRegister(Command command) {
     return command == Command::Data      ? lptio::lpt::DataOffset

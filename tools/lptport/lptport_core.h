@@ -108,6 +108,9 @@ struct Options {
     }
 };
 
+// text with A-Z as a-z: commands' words are read in any case.
+std::string lowered(std::string_view text);
+
 // The register read, data and control show.
 int shownRegister(Command command);
 

@@ -204,6 +204,7 @@ int show(const Options& options, port::PortLibrary& port, const Registers& regis
     const DataInputs inputs(options.input, port, registers);
     const int offset = shownRegister(options.command);
     const std::uint16_t address = registers.at(offset);
+    const std::uint8_t lines = console::lineBits(offset);
     if (!options.watch) {
         const std::uint8_t value = port.PortIn(address);
         console::print(
@@ -218,7 +219,7 @@ int show(const Options& options, port::PortLibrary& port, const Registers& regis
         std::uint8_t value = 0;
         // Bits that are no lines (status 2-0, control 7-4) are no change.
         if (trouble.attempt([&] { value = port.PortIn(address); }) &&
-            (options.all || !shown || !console::changedLines(offset, *shown, value).empty())) {
+            (options.all || !shown || ((*shown ^ value) & lines) != 0)) {
             console::print(
                 registerLine(options, offset, value, shown, std::chrono::system_clock::now()) +
                 "\n");
@@ -257,32 +258,22 @@ int drive(const Options& options, port::PortLibrary& port, const Registers& regi
 }
 
 // What the port's three registers read: for a wait on any line.
-std::array<std::uint8_t, lptio::lpt::RegisterCount> allRegisters(port::PortLibrary& port,
-                                                                 const Registers& registers) {
-    std::array<std::uint8_t, lptio::lpt::RegisterCount> values{};
+RegisterValues allRegisters(port::PortLibrary& port, const Registers& registers) {
+    RegisterValues values{};
     for (int offset = 0; offset < lptio::lpt::RegisterCount; ++offset) {
         values[std::size_t(offset)] = port.PortIn(registers.at(offset));
     }
     return values;
 }
 
-bool anyLineChanged(const std::array<std::uint8_t, lptio::lpt::RegisterCount>& before,
-                    const std::array<std::uint8_t, lptio::lpt::RegisterCount>& now) {
+bool anyLineChanged(const RegisterValues& before, const RegisterValues& now) {
     for (int offset = 0; offset < lptio::lpt::RegisterCount; ++offset) {
-        if (!console::changedLines(offset, before[std::size_t(offset)], now[std::size_t(offset)])
-                 .empty()) {
+        const std::size_t at = std::size_t(offset);
+        if (((before[at] ^ now[at]) & console::lineBits(offset)) != 0) {
             return true;
         }
     }
     return false;
-}
-
-std::string lowered(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) {
-        c = c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
-    }
-    return lower;
 }
 
 int wait(const Options& options, port::PortLibrary& port, const Registers& registers,
@@ -293,9 +284,9 @@ int wait(const Options& options, port::PortLibrary& port, const Registers& regis
     PortTrouble trouble;
     const Line* line = options.lines.empty() ? nullptr : &options.lines[0];
     // What a change is measured from: the first look that reached the port.
-    std::optional<std::array<std::uint8_t, lptio::lpt::RegisterCount>> first;
+    std::optional<RegisterValues> first;
     for (bool firstLook = true;; firstLook = false) {
-        std::array<std::uint8_t, lptio::lpt::RegisterCount> now{};
+        RegisterValues now{};
         const bool looked = trouble.attempt([&] {
             if (line) {
                 now[std::size_t(line->offset)] = port.PortIn(registers.at(line->offset));
@@ -465,7 +456,7 @@ int trace(const Options& options, port::PortLibrary& port, const Registers& regi
             break;
         }
         pace.made(looked);
-        Registers3 now{};
+        RegisterValues now{};
         if (trouble.attempt([&] { now = allRegisters(port, registers); })) {
             output.write(vcd.sample(duration_cast<microseconds>(looked - start), now));
         }

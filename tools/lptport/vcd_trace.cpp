@@ -30,7 +30,7 @@ std::string unitOf(std::chrono::microseconds tick) {
     return Units[power];
 }
 
-std::string levelOf(std::size_t index, const Registers3& registers) {
+std::string levelOf(std::size_t index, const RegisterValues& registers) {
     const Line& line = Lines[index];
     return std::string(1, line.highIn(registers[std::size_t(line.offset)]) ? '1' : '0') +
            identifierOf(index) + "\n";
@@ -58,7 +58,7 @@ VcdTrace::VcdTrace(const std::string& port, std::chrono::microseconds period,
     header_ += "$upscope $end\n$enddefinitions $end\n";
 }
 
-std::string VcdTrace::sample(std::chrono::microseconds at, const Registers3& registers) {
+std::string VcdTrace::sample(std::chrono::microseconds at, const RegisterValues& registers) {
     std::string text;
     if (!last_) {
         text = "#0\n$dumpvars\n";

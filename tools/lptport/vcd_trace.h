@@ -18,7 +18,8 @@
 // the first time stamp), and a last time stamp for the trace's length.
 namespace lptport {
 
-using Registers3 = std::array<std::uint8_t, lptio::lpt::RegisterCount>;
+// What a port's data, status and control registers read, in that order.
+using RegisterValues = std::array<std::uint8_t, lptio::lpt::RegisterCount>;
 
 class VcdTrace {
 public:
@@ -30,7 +31,7 @@ public:
 
     // What a look at the registers at microsecond at of the trace adds: the
     // first gives #0 and every line; later ones the lines whose level changed.
-    std::string sample(std::chrono::microseconds at, const Registers3& registers);
+    std::string sample(std::chrono::microseconds at, const RegisterValues& registers);
 
     // The closing time stamp: the trace lasted until at.
     std::string end(std::chrono::microseconds at) const;
@@ -41,7 +42,7 @@ public:
 private:
     std::chrono::microseconds tick_{1};
     std::string header_;
-    std::optional<Registers3> last_;
+    std::optional<RegisterValues> last_;
     std::int64_t lastStamp_ = -1; // in ticks
 };
 
