@@ -491,7 +491,11 @@ TEST_F(Lptport, TracesEveryLineForAWaveformViewer) {
     ASSERT_TRUE(waitFor([&] { return contains(readAll(vcd), "$dumpvars"); })) << lptport.output();
     port.setData(0x81);
     port.setControl(0x0D); // STROBE low
-    ASSERT_TRUE(waitFor([&] { return contains(readAll(vcd), "\n1!\n"); })) << readAll(vcd);
+    // Both changes in the trace (D0 high, STROBE low), which may take two looks.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string text = readAll(vcd);
+        return contains(text, "\n1!\n") && contains(text, "\n0.\n");
+    })) << readAll(vcd);
     lptport.signal(SIGINT);
     EXPECT_EQ(lptport.exitStatus(), 0) << lptport.output();
     const std::string text = readAll(vcd);
