@@ -48,6 +48,14 @@ inline constexpr int SelectInBit = 3; // pin 17
 // Set on a bidirectional port, the data lines are inputs: the port stops
 // driving them and the data register reads what an outside circuit drives.
 inline constexpr std::uint8_t DirectionBit = 1u << 5;
+// What the data lines read as inputs with nothing driving them: each reads
+// high, as a TTL input left open does, so 11111111.
+inline constexpr std::uint8_t IdleDataInputs = 0xFF;
+// What a read of the data register gives: the byte last written while the port
+// drives the data lines, what the outside drives on them while they are inputs.
+constexpr std::uint8_t dataRead(std::uint8_t written, std::uint8_t outside, std::uint8_t control) {
+    return (control & DirectionBit) != 0 ? outside : written;
+}
 // The register shows STROBE, AUTOFEED and SELECT-IN inverted: a 1 drives the line low.
 inline constexpr std::uint8_t InvertedControlBits =
     (1u << StrobeBit) | (1u << AutofeedBit) | (1u << SelectInBit);

@@ -42,13 +42,8 @@ void VirtualAccess::write(std::uint16_t address, std::uint8_t value) {
         port(); // read-only, as on the hardware: the write changes nothing
         break;
     default:
-        if (value & lpt::DirectionBit) {
-            throw PortAccessError(Reason::NotSupported,
-                                  translate("Cannot turn the virtual port's data lines into "
-                                            "inputs: it drives them only: read them back as "
-                                            "written, or try this on a port that reads its data "
-                                            "lines"));
-        }
+        // Bit 5 makes the data lines inputs, as on a bidirectional port: the
+        // data register then reads what lptsim or lptboard drives from outside.
         port().setControl(value);
         break;
     }
@@ -57,7 +52,7 @@ void VirtualAccess::write(std::uint16_t address, std::uint8_t value) {
 std::uint8_t VirtualAccess::read(std::uint16_t address) {
     switch (registerAt(address)) {
     case lpt::DataOffset:
-        return port().data();
+        return port().dataLines();
     case lpt::StatusOffset:
         return port().readStatus();
     default:

@@ -12,7 +12,9 @@
 
 namespace lptio {
 
-const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl, 0, 0};
+const VirtualPort::Registers VirtualPort::Fresh{0x00, IdleStatus, IdleControl,
+                                                std::uint8_t(~IdleOutside), 0};
+static_assert(std::uint8_t(~VirtualPort::IdleOutside) == 0, "an old file's 0 is nothing driven");
 
 namespace {
 constexpr unsigned Write = port_file::WritePatienceMs;
@@ -146,6 +148,15 @@ std::uint8_t VirtualPort::control() const {
     const std::lock_guard turn(turn_);
     return current().control;
 }
+std::uint8_t VirtualPort::outside() const {
+    const std::lock_guard turn(turn_);
+    return std::uint8_t(~current().notOutside);
+}
+std::uint8_t VirtualPort::dataLines() const {
+    const std::lock_guard turn(turn_);
+    const Registers registers = current();
+    return lpt::dataRead(registers.data, std::uint8_t(~registers.notOutside), registers.control);
+}
 void VirtualPort::setData(std::uint8_t value) {
     update([&](Registers& registers) { registers.data = value; }, Write);
 }
@@ -159,8 +170,22 @@ void VirtualPort::setStatusBits(std::uint8_t mask, std::uint8_t value) {
         },
         Write);
 }
+void VirtualPort::flipStatusBits(std::uint8_t mask) {
+    update([&](Registers& registers) { registers.status ^= mask; }, Write);
+}
 void VirtualPort::setControl(std::uint8_t value) {
     update([&](Registers& registers) { registers.control = value; }, Write);
+}
+void VirtualPort::setOutside(std::uint8_t value) {
+    setOutsideBits(0xFF, value);
+}
+void VirtualPort::setOutsideBits(std::uint8_t mask, std::uint8_t value) {
+    update(
+        [&](Registers& registers) {
+            const auto outside = std::uint8_t((~registers.notOutside & ~mask) | (value & mask));
+            registers.notOutside = std::uint8_t(~outside);
+        },
+        Write);
 }
 
 // A read that is due to add the reads to the count does it in the same calls

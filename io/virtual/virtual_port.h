@@ -30,6 +30,9 @@ public:
     // status inputs high, BUSY high too, which the register shows inverted.
     static constexpr std::uint8_t IdleStatus = lpt::IdleStatus;
     static constexpr std::uint8_t IdleControl = lpt::IdleControl;
+    // What the outside drives on the data lines of a fresh port: nothing, so
+    // they read high while they are inputs.
+    static constexpr std::uint8_t IdleOutside = lpt::IdleDataInputs;
 
     static constexpr const char* FileName = "lptpanel-virtual-port";
 
@@ -52,15 +55,27 @@ public:
     // when another process keeps it locked for longer than a call waits:
     // a second for a change, a quarter of one for a read, and up to eight
     // times as long while the system shows the holder waiting for a CPU.
+    // data() is the byte last written to the data register, kept while the
+    // control register's bit 5 (lpt::DirectionBit) makes the data lines inputs
+    // and driven on them again once they are outputs. outside() is what an
+    // outside circuit drives on them, which they carry while they are inputs.
     std::uint8_t data() const;
     std::uint8_t status() const;
     std::uint8_t control() const;
+    std::uint8_t outside() const;
+    // The data lines' levels, as a read of the data register gives them: data()
+    // while they are outputs, outside() while they are inputs.
+    std::uint8_t dataLines() const;
     void setData(std::uint8_t value);
     void setStatus(std::uint8_t value);
     void setControl(std::uint8_t value);
-    // Sets the status bits in mask to those of value and keeps the others, in
+    void setOutside(std::uint8_t value);
+    // Each sets the bits in mask to those of value and keeps the others, in
     // one step, so that a change another process makes meanwhile is not lost.
     void setStatusBits(std::uint8_t mask, std::uint8_t value);
+    void setOutsideBits(std::uint8_t mask, std::uint8_t value);
+    // Turns the status bits in mask over, in one step.
+    void flipStatusBits(std::uint8_t mask);
 
     // Counts every read of the status register, as a sign of who is polling.
     // The count is kept in memory and added to the file's at the first read of
@@ -73,7 +88,8 @@ public:
     // The file's count and this port's reads not yet added to it.
     std::uint32_t statusReads() const;
 
-    // Puts the idle registers back and the counter to 0, in the same file.
+    // Puts the idle registers back, nothing driven from outside and the
+    // counter to 0, in the same file.
     void reset();
 
 private:
@@ -82,7 +98,9 @@ private:
         std::uint8_t data;
         std::uint8_t status;
         std::uint8_t control;
-        std::uint8_t reserved;
+        // outside() inverted: a file made before the port had inputs holds 0
+        // here, which reads as nothing driving them, as a fresh port's does.
+        std::uint8_t notOutside;
         std::uint32_t statusReads;
     };
     static const Registers Fresh;

@@ -229,7 +229,8 @@ class Port:
     @property
     def control(self) -> int:
         """The control register: bits 0-3 are STROBE inverted, AUTOFEED inverted, INIT, SELECT-IN
-        inverted. Assign to write it."""
+        inverted. Bit 5 makes the data lines inputs on a bidirectional port (and the
+        virtual port): data then reads what the outside drives. Assign to write it."""
         return self._read(CONTROL)
 
     @control.setter

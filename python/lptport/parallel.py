@@ -92,8 +92,10 @@ class Parallel:
     def setDataDir(self, out: object) -> None:
         """The data lines as outputs (out true) or as inputs, on a bidirectional port.
 
-        As inputs, getData() reads what an outside circuit drives on them. A port
-        that cannot, and the virtual port, raise PortError (reason "not-supported").
+        As inputs, getData() reads what an outside circuit drives on them (on the
+        virtual port, what lptsim inputs or lptboard's switches drive), and
+        setData() keeps its value for when they are outputs again. A port that
+        cannot raises PortError (reason "not-supported").
         """
         control = self._port.control
         self._port.control = control & ~DIRECTION_BIT if out else control | DIRECTION_BIT

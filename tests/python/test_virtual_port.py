@@ -72,13 +72,18 @@ def test_parallel_drives_the_virtual_port(monkeypatch):
     assert registers() == {"data": 0x55, "status": 0x40, "control": 0x0D}
 
 
-def test_the_virtual_ports_data_lines_are_outputs_only(monkeypatch):
+def test_the_virtual_ports_data_lines_turn_into_inputs_and_back(monkeypatch):
+    lptsim("reset")
     monkeypatch.setenv("LPTPORT_LIBRARY", VIRTUAL_LIBRARY)
     with lptport.Parallel() as port:
-        with pytest.raises(lptport.PortError) as caught:
-            port.setDataDir(False)
-    assert caught.value.reason == "not-supported"
-    assert "Cannot turn the virtual port's data lines into inputs" in str(caught.value)
+        port.setData(0x55)
+        port.setDataDir(False)
+        assert (port.PPRCONTROL(), port.getData()) == (0x2C, 0xFF)  # nothing drives them
+        port.setData(0x0F)  # kept for when they are outputs again
+        assert port.getData() == 0xFF
+        assert registers()["data"] == 0x0F
+        port.setDataDir(True)
+        assert (port.PPRCONTROL(), port.getData()) == (0x0C, 0x0F)
 
 
 def test_the_virtual_port_is_the_first_port_only():

@@ -188,13 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              0},
         Case{"control", {"control"}, 0, 0x78, 0, "00001100 12\n", "", 0},
-        Case{"the_virtual_data_lines_are_outputs",
+        // Nothing drives the data lines from outside: as inputs they read high,
+        // and the byte written stays for when they are outputs again.
+        Case{"data_as_inputs_with_nothing_driving_them",
              {"data", "--input"},
              0x5A,
              0x78,
-             1,
+             0,
+             "11111111 255\n",
              "",
-             "Cannot turn the virtual port's data lines into inputs",
              0x5A},
         Case{"wait_change_times_out",
              {"wait", "change", "--timeout", "5ms"},
@@ -475,6 +477,24 @@ TEST_F(Lptport, WatchesTheDataLinesAsJsonLines) {
         << lptport.output();
     lptport.signal(SIGINT);
     EXPECT_EQ(lptport.exitStatus(), 0);
+}
+
+// data --input: what the outside drives, and each change of it, while the
+// port keeps its write; the data lines outputs again once a signal ends it.
+TEST_F(Lptport, WatchesTheDataLinesAsInputsAndLeavesThemOutputs) {
+    VirtualPort port;
+    port.setData(0x5A);
+    port.setOutside(0x3C);
+    Running lptport({"data", "--input", "--watch", "--every", "1ms"});
+    ASSERT_TRUE(waitFor([&] { return lptport.output() == "00111100 60\n"; })) << lptport.output();
+    EXPECT_EQ(int(port.control()), 0x2C);
+    port.setOutsideBits(0x01, 0x01);
+    ASSERT_TRUE(waitFor([&] { return lptport.output() == "00111100 60\n00111101 61\n"; }))
+        << lptport.output();
+    lptport.signal(SIGINT);
+    EXPECT_EQ(lptport.exitStatus(), 0);
+    EXPECT_EQ(int(port.control()), 0x0C);
+    EXPECT_EQ(int(port.dataLines()), 0x5A);
 }
 
 std::string readAll(const std::string& path) {

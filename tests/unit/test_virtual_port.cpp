@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,15 +52,30 @@ std::optional<CaughtFailure> failureOpening(const std::string& path) {
     return failureOf<PortAccessError>([&] { VirtualPort port(path); });
 }
 
+// Every call on the port.
+std::vector<std::function<void()>> everyCall(VirtualPort& port) {
+    return {
+        [&] { port.data(); },
+        [&] { port.status(); },
+        [&] { port.control(); },
+        [&] { port.outside(); },
+        [&] { port.dataLines(); },
+        [&] { port.statusReads(); },
+        [&] { port.readStatus(); },
+        [&] { port.setData(0x3C); },
+        [&] { port.setStatus(0x42); },
+        [&] { port.setControl(0x0E); },
+        [&] { port.setOutside(0x24); },
+        [&] { port.setStatusBits(0x08, 0x00); },
+        [&] { port.setOutsideBits(0x01, 0x01); },
+        [&] { port.flipStatusBits(0x10); },
+    };
+}
+
 // Every call on the port, each either answering or failing; a crash ends the test instead.
 std::vector<CaughtFailure> failuresOfEveryCall(VirtualPort& port) {
     std::vector<CaughtFailure> failures;
-    const std::function<void()> calls[] = {
-        [&] { port.data(); },          [&] { port.status(); },         [&] { port.control(); },
-        [&] { port.statusReads(); },   [&] { port.readStatus(); },     [&] { port.setData(0x3C); },
-        [&] { port.setStatus(0x42); }, [&] { port.setControl(0x0E); },
-    };
-    for (const auto& call : calls) {
+    for (const auto& call : everyCall(port)) {
         if (auto failure = failureOf<PortAccessError>(call)) {
             failures.push_back(*failure);
         }
@@ -119,6 +135,8 @@ TEST_F(VirtualPortTest, FreshPortIsIdle) {
     EXPECT_EQ(port.data(), 0x00);
     EXPECT_EQ(port.status(), VirtualPort::IdleStatus);
     EXPECT_EQ(port.control(), VirtualPort::IdleControl);
+    EXPECT_EQ(port.outside(), 0xFF); // nothing drives the data lines from outside
+    EXPECT_EQ(port.dataLines(), 0x00);
     EXPECT_EQ(port.statusReads(), 0u);
 #if !defined(_WIN32)
     struct stat info {};
@@ -132,8 +150,10 @@ TEST_F(VirtualPortTest, EveryOpenerSeesTheSameRegisters) {
     VirtualPort tool;
     program.setData(0xA5);
     tool.setStatus(0x3C);
+    tool.setOutside(0x81);
     EXPECT_EQ(tool.data(), 0xA5);
     EXPECT_EQ(program.readStatus(), 0x3C);
+    EXPECT_EQ(program.outside(), 0x81);
     EXPECT_EQ(tool.statusReads(), 1u);
     EXPECT_EQ(VirtualPort{}.data(), 0xA5);
 }
@@ -143,7 +163,8 @@ TEST_F(VirtualPortTest, ResetPutsTheIdleRegistersBackInTheSameFile) {
     VirtualPort other;
     port.setData(0xFF);
     port.setStatus(0x00);
-    port.setControl(0x01);
+    port.setControl(0x21); // the data lines as inputs too
+    port.setOutside(0x00);
     port.readStatus();
     ASSERT_TRUE(fixture::makeHardLink(file_, other_)); // a second name: the same file or not
     ASSERT_TRUE(fixture::removeFile(other_));
@@ -151,7 +172,82 @@ TEST_F(VirtualPortTest, ResetPutsTheIdleRegistersBackInTheSameFile) {
     EXPECT_EQ(port.data(), 0x00);
     EXPECT_EQ(port.status(), VirtualPort::IdleStatus);
     EXPECT_EQ(port.control(), VirtualPort::IdleControl);
+    EXPECT_EQ(port.outside(), VirtualPort::IdleOutside);
     EXPECT_EQ(port.statusReads(), 0u);
+}
+
+// A port file made before the port had inputs: its fourth byte was always 0,
+// which reads as nothing driving the data lines; the rest is as it was.
+TEST_F(VirtualPortTest, AFileMadeBeforeTheDataLinesHadInputsReadsAsItWas) {
+    const std::uint32_t reads = 7;
+    std::string bytes = {'\xA5', '\x58', '\x0C', '\x00', 0, 0, 0, 0};
+    std::memcpy(bytes.data() + 4, &reads, sizeof reads); // in this machine's byte order
+    ASSERT_TRUE(fixture::writeFile(file_, bytes));
+    VirtualPort port;
+    EXPECT_EQ(port.data(), 0xA5);
+    EXPECT_EQ(port.status(), 0x58);
+    EXPECT_EQ(port.control(), 0x0C);
+    EXPECT_EQ(port.outside(), 0xFF);
+    EXPECT_EQ(port.dataLines(), 0xA5);
+    EXPECT_EQ(port.statusReads(), reads);
+    port.setControl(0x2C);
+    EXPECT_EQ(port.dataLines(), 0xFF);
+    EXPECT_EQ(fixture::readFile(file_).size(), 8u); // the same size as ever
+}
+
+// The data register reads what was written while the port drives the data
+// lines, and what the outside drives while bit 5 of the control register
+// makes them inputs; the other bits of the control register play no part.
+struct Direction {
+    const char* name;
+    std::uint8_t control;
+    std::uint8_t reads; // with 0xA5 written and 0x3C driven from outside
+};
+
+class VirtualPortDirection : public VirtualPortTest,
+                             public testing::WithParamInterface<Direction> {};
+
+TEST_P(VirtualPortDirection, TheDataRegisterReadsTheLinesAsTheyAreDriven) {
+    const Direction& row = GetParam();
+    VirtualAccess access;
+    VirtualPort port;
+    port.setOutside(0x3C);
+    access.write(0x378, 0xA5);
+    access.write(0x37A, row.control);
+    EXPECT_EQ(access.read(0x37A), row.control); // bit 5 read back as written
+    EXPECT_EQ(access.read(0x378), row.reads);
+    EXPECT_EQ(port.dataLines(), row.reads);
+    EXPECT_EQ(port.data(), 0xA5);
+    EXPECT_EQ(port.outside(), 0x3C);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VirtualPort, VirtualPortDirection,
+    testing::Values(Direction{"FreshControl", 0x0C, 0xA5}, Direction{"Bit5", 0x2C, 0x3C},
+                    Direction{"Bit5Alone", 0x20, 0x3C}, Direction{"EveryBit", 0xFF, 0x3C},
+                    Direction{"EveryBitButBit5", 0xDF, 0xA5}),
+    [](const testing::TestParamInfo<Direction>& info) { return std::string(info.param.name); });
+
+// While the data lines are inputs a write changes what the port keeps, not
+// what it reads; once they are outputs again the port drives the last write.
+TEST_F(VirtualPortTest, KeepsTheLastWriteWhileTheDataLinesAreInputs) {
+    VirtualAccess access;
+    VirtualPort outside;
+    access.write(0x378, 0x81);
+    access.write(0x37A, 0x2C);
+    EXPECT_EQ(access.read(0x378), 0xFF); // nothing drives them yet
+    outside.setOutside(0x3C);
+    EXPECT_EQ(access.read(0x378), 0x3C);
+    access.write(0x378, 0x42);
+    EXPECT_EQ(access.read(0x378), 0x3C);
+    EXPECT_EQ(outside.data(), 0x42);
+    outside.setOutsideBits(0x03, 0x01); // one switch closed, one opened, the rest kept
+    EXPECT_EQ(access.read(0x378), 0x3D);
+    access.write(0x37A, 0x0C);
+    EXPECT_EQ(access.read(0x378), 0x42);
+    EXPECT_EQ(outside.outside(), 0x3D); // still there for the next time they are inputs
+    access.write(0x37A, 0x2C);
+    EXPECT_EQ(access.read(0x378), 0x3D);
 }
 
 // The port's file is the user's to change at any time, with any tool: the
@@ -200,7 +296,7 @@ TEST_P(VirtualPortFileChanged, AnswersOrSaysWhy) {
 #endif
     }
     const std::vector<CaughtFailure> failures = failuresOfEveryCall(port);
-    EXPECT_EQ(failures.size(), says.empty() ? 0u : 8u);
+    EXPECT_EQ(failures.size(), says.empty() ? 0u : everyCall(port).size());
     for (const CaughtFailure& failure : failures) {
         EXPECT_EQ(failure.reason, Reason::FileRefused) << failure.message;
         EXPECT_TRUE(contains(failure.message, " the virtual parallel port " + file_ + ": " + says))
@@ -710,6 +806,11 @@ TEST_F(VirtualPortTest, ItsLibraryServesTheLpt1RegistersThroughTheBinding) {
     library.PortOut(0x37A, 0x0D);
     EXPECT_EQ(port.control(), 0x0D);
     EXPECT_EQ(port.statusReads(), 1u);
+    port.setOutside(0x5A);
+    library.PortOut(0x37A, 0x2D); // the data lines as inputs
+    EXPECT_EQ(library.PortIn(0x37A), 0x2D);
+    EXPECT_EQ(library.PortIn(888), 0x5A);
+    library.PortOut(0x37A, 0x0D);
     try {
         library.PortOut(0x278, 1);
         FAIL() << "a write outside LPT1 reached nothing and said nothing";
@@ -905,16 +1006,24 @@ TEST_F(VirtualPortTest, StatusLinesSetApartLoseNoChange) {
     constexpr int Switches = 5;
     constexpr int Flips = 401; // odd: each line ends the other way up
     VirtualPort{}.setStatus(0x00);
+    VirtualPort{}.setOutside(0x00);
     const std::vector<int> codes = inChildProcesses(Switches, [&](int index) {
         VirtualPort port;
         const auto line = std::uint8_t(0x08u << index);
+        const auto input = std::uint8_t(1u << index); // a switch on a data line too
         for (int flip = 1; flip <= Flips; ++flip) {
-            port.setStatusBits(line, flip % 2 ? line : 0);
+            if (flip % 2) {
+                port.setStatusBits(line, line);
+            } else {
+                port.flipStatusBits(line);
+            }
+            port.setOutsideBits(input, flip % 2 ? input : 0);
         }
         return 0;
     });
     EXPECT_EQ(codes, std::vector<int>(Switches, 0));
     EXPECT_EQ(VirtualPort{}.status(), 0xF8);
+    EXPECT_EQ(VirtualPort{}.outside(), 0x1F);
 }
 
 // Processes that start together on no port all end up on one whole port.
@@ -925,7 +1034,8 @@ TEST_F(VirtualPortTest, ProcessesRacingToMakeThePortSeeAWholeOne) {
         const std::vector<int> codes = inChildProcesses(Racers, [](int) {
             VirtualPort port;
             const bool whole = port.data() == 0x00 && port.status() == VirtualPort::IdleStatus &&
-                               port.control() == VirtualPort::IdleControl;
+                               port.control() == VirtualPort::IdleControl &&
+                               port.outside() == VirtualPort::IdleOutside;
             port.readStatus();
             return whole ? 0 : 1;
         });
