@@ -54,6 +54,33 @@ private slots:
         QCOMPARE(watcher.exitCode(), 0);
     }
 
+    // While a program makes the data lines inputs, the lamps show what the
+    // outside drives on them, marked so, and the program's write once they
+    // are outputs again.
+    void watchShowsTheInputsWhileTheDataLinesAreInputs() {
+        lptio::VirtualPort port;
+        port.setData(0xC1);
+        port.setOutside(0x3C);
+        QProcess watcher;
+        watcher.setProcessEnvironment(environment());
+        watcher.start(LPTSIM_PATH, {"watch"});
+        QVERIFY(watcher.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QString(watcher.peek(4096)).contains(" 193  11000001\n"),
+                                 HangGuardMs);
+        port.setControl(0x2C);
+        QTRY_VERIFY_WITH_TIMEOUT(QString(watcher.peek(4096))
+                                     .contains(QStringLiteral("\u25CB \u25CB \u25CF \u25CF "
+                                                              "\u25CF \u25CF \u25CB \u25CB    60  "
+                                                              "00111100  inputs\n")),
+                                 HangGuardMs);
+        port.setControl(0x0C);
+        QTRY_VERIFY_WITH_TIMEOUT(QString(watcher.peek(4096)).endsWith(" 193  11000001\n"),
+                                 HangGuardMs);
+        ::kill(pid_t(watcher.processId()), SIGINT);
+        QVERIFY(watcher.waitForFinished(HangGuardMs));
+        QCOMPARE(watcher.exitCode(), 0);
+    }
+
     // What is done to the port's file before lptsim starts.
     void spoil(const QString& damage) const {
         const QString file = runtime_.filePath("lptpanel-virtual-port");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // lptsim: see and drive the virtual parallel port that lptpanel uses on
 // machines without a real one.
+#include "io/lpt_registers.h"
 #include "io/port_access.h"
 #include "io/virtual/virtual_port.h"
 #include "text/console_text.h"
@@ -8,6 +9,7 @@
 #include "text/translate.h"
 #include "tools/console/byte_value.h"
 #include "tools/console/interruption.h"
+#include "tools/console/port_lines.h"
 #include "tools/console/standard_output.h"
 #include "tools/console/usage.h"
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,11 +43,22 @@ its virtual port library.
   lptsim status VALUE    set the status register: exactly eight binary digits,
                          most significant first (01111000), a number 0-255
                          without leading zeros (120), or 0x00-0xFF (0x78)
+  lptsim set LINE...     put status lines high, the others kept: ERROR,
+                         SELECT, PAPER-OUT, ACK or BUSY in any case, or a pin
+                         (15, 13, 12, 10, 11, or "pin 11")
+  lptsim clear LINE...   put status lines low
+  lptsim toggle LINE...  put status lines at their other level
+  lptsim inputs VALUE    drive the data lines from outside, as switches on
+                         them would: what a program reads from them while it
+                         makes them inputs (control bit 5), a value as above
   lptsim reset           put the port back as a fresh one: data 00000000, status
-                         01111000, control 00001100, no status reads counted
+                         01111000, control 00001100, nothing driven from
+                         outside (inputs 11111111), no status reads counted
   lptsim --help          show this help
   lptsim --version       show the version
 
+BUSY reads inverted in the status register: set, clear and toggle speak of the
+lines' levels, as lptport does.
 The port lives in %1, private to you.
 Exit status: 0 done, 1 the port or the output failed, 2 a wrong command line.
 )",
@@ -66,18 +80,96 @@ Exit status: 0 done, 1 the port or the output failed, 2 a wrong command line.
 }
 
 using console::bits;
+using lptio::lpt::DirectionBit;
+
+// "NAME  VALUE  BITS": the names stay as they are, as scripts read these lines.
+std::string registerLine(const char* name, std::uint8_t value) {
+    return printed("%-8s %3u  %s\n", name, value, bits(value).c_str());
+}
 
 void printRegisters(const lptio::VirtualPort& port) {
-    const std::uint8_t data = port.data();
-    const std::uint8_t status = port.status();
     const std::uint8_t control = port.control();
-    console::print(printed("data     %3u  %s\nstatus   %3u  %s\ncontrol  %3u  %s\n", data,
-                           bits(data).c_str(), status, bits(status).c_str(), control,
-                           bits(control).c_str()));
-    // The register names stay as they are: scripts read these lines.
+    console::print(registerLine("data", port.data()) + registerLine("status", port.status()) +
+                   registerLine("control", control));
+    if (control & DirectionBit) {
+        console::print(registerLine("inputs", port.outside()) +
+                       translate("the data lines are inputs (control bit 5): a program reads "
+                                 "inputs from them, and data is driven on them again once they "
+                                 "are outputs") +
+                       "\n");
+    }
     console::print(translate("status read %1 times; port file %2",
                              std::to_string(port.statusReads()), port.path()) +
                    "\n");
+}
+
+// set, clear and toggle: the status lines named, each at its level, in one change.
+enum class Drive { Set, Clear, Toggle };
+
+std::optional<Drive> driveNamed(const std::string& command) {
+    if (command == "set") {
+        return Drive::Set;
+    }
+    if (command == "clear") {
+        return Drive::Clear;
+    }
+    if (command == "toggle") {
+        return Drive::Toggle;
+    }
+    return std::nullopt;
+}
+
+// The status lines of the command line, or why one is none.
+struct StatusLines {
+    std::vector<console::Line> lines;
+    std::string problem;
+};
+
+StatusLines statusLinesOf(int argc, char* argv[]) {
+    StatusLines found;
+    for (int at = 2; at < argc; ++at) {
+        const std::optional<console::Line> line = console::lineNamed(argv[at]);
+        if (!line) {
+            found.problem = console::notALine(argv[at]);
+            return found;
+        }
+        if (line->offset != lptio::lpt::StatusOffset) {
+            found.problem = console::notFromOutside(*line);
+            return found;
+        }
+        found.lines.push_back(*line);
+    }
+    return found;
+}
+
+void drive(lptio::VirtualPort& port, Drive how, const std::vector<console::Line>& lines) {
+    std::uint8_t mask = 0;
+    std::uint8_t levels = 0;
+    for (const console::Line& line : lines) {
+        const auto bit = std::uint8_t(1u << line.bit);
+        // A line named twice is toggled twice, as lptport does.
+        mask = how == Drive::Toggle ? std::uint8_t(mask ^ bit) : std::uint8_t(mask | bit);
+        levels = line.withLevel(levels, how == Drive::Set);
+    }
+    if (how == Drive::Toggle) {
+        port.flipStatusBits(mask);
+    } else {
+        port.setStatusBits(mask, levels);
+    }
+    console::print(registerLine("status", port.status()));
+}
+
+// What the outside drives on the data lines is there whichever way they are:
+// a program reads it once it makes them inputs, as it would read switches
+// wired to them.
+void driveInputs(lptio::VirtualPort& port, std::uint8_t value) {
+    port.setOutside(value);
+    console::print(registerLine("inputs", value));
+    if (!(port.control() & DirectionBit)) {
+        console::print(translate("the data lines are outputs now: a program reads these inputs "
+                                 "from them once it makes them inputs (control bit 5)") +
+                       "\n");
+    }
 }
 
 // The port's file may be removed, replaced or spoilt before or while
@@ -109,16 +201,19 @@ void watch(const std::string& path) {
             if (!port) {
                 port = std::make_unique<lptio::VirtualPort>(path);
             }
-            const std::uint8_t data = port->data();
+            const std::uint8_t data = port->dataLines();
+            const bool inputs = (port->control() & DirectionBit) != 0;
             failure.clear();
-            if (data != shown) {
+            if (data + (inputs ? 0x100 : 0) != shown) {
                 std::string lamps;
                 for (int bit = 7; bit >= 0; --bit) {
                     lamps += ((data >> bit) & 1 ? lit : dark) + " ";
                 }
-                console::print(printed(terminal ? "\r%s  %3u  %s" : "%s  %3u  %s\n", lamps.c_str(),
-                                       data, bits(data).c_str()));
-                shown = data;
+                // On a terminal the mark's room is blanked when it goes.
+                const char* mark = inputs ? "  inputs" : terminal ? "        " : "";
+                console::print(printed(terminal ? "\r%s  %3u  %s%s" : "%s  %3u  %s%s\n",
+                                       lamps.c_str(), data, bits(data).c_str(), mark));
+                shown = data + (inputs ? 0x100 : 0);
             }
         } catch (const lptio::PortAccessError& error) {
             if (failure != error.what()) {
@@ -148,6 +243,14 @@ std::optional<std::string> misuse(int argc, char* argv[]) {
     if (command == "status") {
         return given == 1 ? std::nullopt : std::optional(translate("status takes one value"));
     }
+    if (command == "inputs") {
+        return given == 1 ? std::nullopt : std::optional(translate("inputs takes one value"));
+    }
+    if (driveNamed(command)) {
+        return given > 0 ? std::nullopt
+                         : std::optional(
+                               translate("%1 needs a status line, as %1 ACK or %1 busy", command));
+    }
     return translate("unknown command '%1'", console::shownWord(command));
 }
 
@@ -168,6 +271,15 @@ int run(int argc, char* argv[]) {
     if (command == "status" && !(status = console::parseByte(argv[2]))) {
         return console::usageFailure("lptsim", console::notAStatusByte(argv[2]));
     }
+    std::optional<std::uint8_t> inputs;
+    if (command == "inputs" && !(inputs = console::parseByte(argv[2]))) {
+        return console::usageFailure("lptsim", console::notAByte(argv[2]));
+    }
+    const std::optional<Drive> how = driveNamed(command);
+    StatusLines lines;
+    if (how && !(lines = statusLinesOf(argc, argv)).problem.empty()) {
+        return console::usageFailure("lptsim", lines.problem);
+    }
     if (command == "watch") {
         watch(lptio::VirtualPort::defaultPath());
         return console::Done;
@@ -178,7 +290,11 @@ int run(int argc, char* argv[]) {
         printRegisters(port);
     } else if (status) {
         port.setStatus(*status);
-        console::print(printed("status   %3u  %s\n", *status, bits(*status).c_str()));
+        console::print(registerLine("status", *status));
+    } else if (inputs) {
+        driveInputs(port, *inputs);
+    } else if (how) {
+        drive(port, *how, lines.lines);
     } else {
         printRegisters(port);
     }

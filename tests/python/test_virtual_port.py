@@ -79,11 +79,26 @@ def test_the_virtual_ports_data_lines_turn_into_inputs_and_back(monkeypatch):
         port.setData(0x55)
         port.setDataDir(False)
         assert (port.PPRCONTROL(), port.getData()) == (0x2C, 0xFF)  # nothing drives them
+        lptsim("inputs", "00111100")
+        assert port.getData() == 0x3C
         port.setData(0x0F)  # kept for when they are outputs again
-        assert port.getData() == 0xFF
+        assert port.getData() == 0x3C
         assert registers()["data"] == 0x0F
         port.setDataDir(True)
         assert (port.PPRCONTROL(), port.getData()) == (0x0C, 0x0F)
+
+
+def test_a_port_reads_the_data_lines_that_lptsim_drives_as_inputs(virtual_port):
+    virtual_port.data = 0xA5
+    lptsim("inputs", "0x81")
+    assert virtual_port.data == 0xA5  # outputs: the port drives its own
+    virtual_port.control |= 0x20
+    assert (virtual_port.data, virtual_port["D7"], virtual_port["D1"]) == (0x81, True, False)
+    assert "inputs   129  10000001" in lptsim()
+    lptsim("inputs", "0")
+    assert virtual_port.levels("data") == {f"D{bit}": False for bit in range(8)}
+    virtual_port.control &= ~0x20
+    assert virtual_port.data == 0xA5
 
 
 def test_the_virtual_port_is_the_first_port_only():

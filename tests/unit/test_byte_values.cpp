@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// One rule for a byte in every console tool: the kit's parser, and lptsim and
-// lptport as their users run them, on a virtual port of the test's own.
+// One rule for a byte in every console tool: the kit's parser, and lptsim (the
+// status lines and the data lines' inputs) and lptport as their users run them,
+// on a virtual port of the test's own.
 #include "io/virtual/virtual_port.h"
 #include "tests/unit/port_fixture.h"
 #include "tools/console/byte_value.h"
@@ -30,25 +31,33 @@ TEST_P(ByteValue, IsReadTheSameWayByEveryTool) {
     EXPECT_EQ(parsed ? int(*parsed) : -1, row.value);
 
     const fixture::Run lptsim = fixture::lptsim({"status", row.text});
+    const fixture::Run inputs = fixture::lptsim({"inputs", row.text});
     const fixture::Run lptport = fixture::lptport({"write", row.text, "--virtual"});
     lptio::VirtualPort port;
     if (row.value < 0) {
         EXPECT_EQ(lptsim.exitCode, 2u) << lptsim.all();
+        EXPECT_EQ(inputs.exitCode, 2u) << inputs.all();
         EXPECT_EQ(lptport.exitCode, 2u) << lptport.all();
         EXPECT_NE(lptsim.all().find("is no status byte: give eight binary digits"),
                   std::string::npos)
             << lptsim.all();
+        // The data lines' value, from outside or from the program: the same words.
+        EXPECT_NE(inputs.all().find("is no byte: give eight binary digits"), std::string::npos)
+            << inputs.all();
         // A word that starts with '-' is an option to lptport, and unknown as one.
         EXPECT_NE(lptport.all().find(row.text[0] == '-' ? "unknown option"
                                                         : "is no byte: give eight binary digits"),
                   std::string::npos)
             << lptport.all();
         EXPECT_EQ(int(port.status()), lptio::VirtualPort::IdleStatus);
+        EXPECT_EQ(int(port.outside()), lptio::VirtualPort::IdleOutside);
         EXPECT_EQ(int(port.data()), 0);
     } else {
         EXPECT_EQ(lptsim.exitCode, 0u) << lptsim.all();
+        EXPECT_EQ(inputs.exitCode, 0u) << inputs.all();
         EXPECT_EQ(lptport.exitCode, 0u) << lptport.all();
         EXPECT_EQ(int(port.status()), row.value);
+        EXPECT_EQ(int(port.outside()), row.value);
         EXPECT_EQ(int(port.data()), row.value);
     }
 }

@@ -62,6 +62,22 @@ std::string notDriven(const Line& line) {
                             std::string(line.name));
 }
 
+std::string notFromOutside(const Line& line) {
+    const std::string name(line.name);
+    if (line.offset == lptio::lpt::DataOffset) {
+        return lptio::translate(
+            "%1 is a data line, which the program on the port drives: inputs VALUE drives "
+            "the data lines from outside, for a program that makes them inputs; set, clear and "
+            "toggle drive the status lines ERROR, SELECT, PAPER-OUT, ACK and BUSY (pins 15, 13, "
+            "12, 10, 11)",
+            name);
+    }
+    return lptio::translate("%1 is a control line, which only the program on the port drives: "
+                            "set, clear and toggle drive the status lines ERROR, SELECT, "
+                            "PAPER-OUT, ACK and BUSY (pins 15, 13, 12, 10, 11)",
+                            name);
+}
+
 std::vector<Line> linesOf(int offset) {
     std::vector<Line> lines;
     for (const Line& line : lptio::lpt::Lines) {

@@ -22,6 +22,9 @@ std::optional<Line> lineNamed(std::string_view text);
 // driven, and the lines that can.
 std::string notALine(std::string_view text);
 std::string notDriven(const Line& line);
+// Why a data or control line cannot be set from outside, as a status line is,
+// and what can: the program on the port drives it.
+std::string notFromOutside(const Line& line);
 
 // The lines of one register, in the table's order.
 std::vector<Line> linesOf(int offset);
