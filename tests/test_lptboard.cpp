@@ -240,9 +240,97 @@ private slots:
             QVERIFY2(lamp.accessibleDescription().startsWith(high ? "lit" : "dark"),
                      qPrintable(lamp.accessibleDescription()));
         }
-        QCOMPARE(board.lampsLit(), 0); // the data lines stay as they were
+        // The data lines stay as they were; bit 5 makes them inputs, which
+        // nothing drives from outside: high.
+        QCOMPARE(board.lampsLit(), control & 0x20 ? 0xFF : 0);
         QCOMPARE(board.window.findChild<QLabel*>("controlInversion")->text(),
                  QString("Inverted: STROBE, AUTOFEED, SELECT-IN"));
+    }
+
+    // While a program makes the data lines inputs, their lamps are switches
+    // that drive them from outside, by mouse, Space or a screen reader, and
+    // the program reads them; its own write waits meanwhile. Outputs again,
+    // they are lamps that nothing flips.
+    void dataLampsAreSwitchesWhileTheDataLinesAreInputs_data() {
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<QString>("way");
+        const char* ways[] = {"click", "Space", "screen reader"};
+        for (int bit = 0; bit < 8; ++bit) {
+            QTest::addRow("D%d by %s", bit, ways[bit % 3]) << bit << QString(ways[bit % 3]);
+        }
+    }
+    void dataLampsAreSwitchesWhileTheDataLinesAreInputs() {
+        QFETCH(int, bit);
+        QFETCH(QString, way);
+        port::PortLibrary program(VIRTUAL_LIBRARY_PATH);
+        program.PortOut(888, 0xA5);
+        lptsim({"inputs", "0x3C"}); // kept while the port drives the lines
+        lptio::VirtualPort port;
+        Board board;
+        QVERIFY(board.showActive());
+        Lamp& lamp = board.lamp(bit);
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(&lamp);
+        const auto dataTitle = [&] { return lamp.parentWidget()->property("title").toString(); };
+        const auto flip = [&] {
+            if (way == "click") {
+                QTest::mouseClick(&lamp, Qt::LeftButton);
+            } else if (way == "Space") {
+                lamp.setFocus(Qt::TabFocusReason);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            } else {
+                seen->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            }
+        };
+        QCOMPARE(board.lampsLit(), 0xA5);
+        QCOMPARE(seen->role(), QAccessible::Graphic);
+        QCOMPARE(lamp.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(dataTitle(), QString("Data lines: outputs, an LED on each"));
+        QCOMPARE(board.label("dataDirection"), QString("Driven by the port (control bit 5 clear)"));
+        const QSize size = board.window.size();
+
+        program.PortOut(890, 0x2C);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0x3C, HangGuardMs);
+        QCOMPARE(board.window.size(), size); // the board does not jump
+        const bool high = (0x3C >> bit) & 1;
+        QVERIFY(lamp.isSwitch());
+        QCOMPARE(lamp.accessibleName(), QStringLiteral("D%1, pin %2").arg(bit).arg(bit + 2));
+        QCOMPARE(seen->role(), QAccessible::CheckBox);
+        QVERIFY(!seen->state().readOnly);
+        QVERIFY(seen->state().focusable);
+        QCOMPARE(lamp.focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(accessiblyChecked(lamp), high);
+        QVERIFY2(lamp.accessibleDescription().startsWith(high ? "switch on, line high"
+                                                              : "switch off, line low"),
+                 qPrintable(lamp.accessibleDescription()));
+        QVERIFY(seen->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        QCOMPARE(dataTitle(), QString("Data lines: inputs, a switch on each"));
+        QCOMPARE(board.label("dataRegister"), QString("Data register (888):  00111100 =  60"));
+        QCOMPARE(board.label("dataDirection"),
+                 QString("Driven from outside (control bit 5 set); written: 10100101"));
+
+        flip();
+        const int flipped = 0x3C ^ (1 << bit);
+        QCOMPARE(int(program.PortIn(888)), flipped);
+        QCOMPARE(int(port.outside()), flipped);
+        QCOMPARE(int(port.data()), 0xA5);
+        QCOMPARE(board.lampsLit(), flipped);
+        QCOMPARE(accessiblyChecked(lamp), !high);
+        const std::string line = "D" + std::to_string(bit);
+        QCOMPARE(stripShowsHigh(board.strip(), line.c_str()), !high);
+        flip();
+        QCOMPARE(int(program.PortIn(888)), 0x3C);
+
+        program.PortOut(890, 0x0C);
+        QTRY_COMPARE_WITH_TIMEOUT(board.lampsLit(), 0xA5, HangGuardMs);
+        QVERIFY(!lamp.isSwitch());
+        QCOMPARE(seen->role(), QAccessible::Graphic);
+        QVERIFY(seen->state().readOnly);
+        flip(); // a lamp again: nothing changes
+        QCOMPARE(int(port.outside()), 0x3C);
+        QCOMPARE(int(program.PortIn(888)), 0xA5);
+        QCOMPARE(board.lampsLit(), 0xA5);
+        QCOMPARE(board.label("dataDirection"), QString("Driven by the port (control bit 5 clear)"));
     }
 
     // The strip records what the board reads: a change of a control line, a

@@ -142,6 +142,19 @@ QString invertedControlLines() {
     return names.join(QStringLiteral(", "));
 }
 
+QString dataLinesTitle(bool inputs) {
+    return inLanguage(inputs ? lptio::translate("Data lines: inputs, a switch on each")
+                             : lptio::translate("Data lines: outputs, an LED on each"));
+}
+
+// Who drives the data lines, and the byte a write left for when the port does again.
+QString directionText(bool inputs, std::uint8_t written) {
+    return inLanguage(inputs ? lptio::translate("Driven from outside (control bit 5 set); "
+                                                "written: %1",
+                                                binary(written).toStdString())
+                             : lptio::translate("Driven by the port (control bit 5 clear)"));
+}
+
 QLabel* centred(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -216,14 +229,19 @@ QWidget* BoardWindow::createHeading() {
 }
 
 QWidget* BoardWindow::createDataLines() {
-    auto* group =
-        new QGroupBox(inLanguage(lptio::translate("Data lines: outputs, an LED on each")), this);
+    auto* group = new QGroupBox(dataLinesTitle(false), this);
+    dataLines_ = group;
+    // As wide as its wider title, so that the window keeps its size when it changes.
+    group->setMinimumWidth(std::max(group->fontMetrics().horizontalAdvance(dataLinesTitle(false)),
+                                    group->fontMetrics().horizontalAdvance(dataLinesTitle(true))) +
+                           2 * group->fontMetrics().height());
     auto* grid = new QGridLayout(group);
     for (int bit = 7; bit >= 0; --bit) {
         const int column = 7 - bit;
         const int pin = lptboard::dataLinePin(bit);
         auto* lamp = new Lamp(QStringLiteral("D%1, pin %2").arg(bit).arg(pin), group);
         lamp->setObjectName(QStringLiteral("lampD%1").arg(bit));
+        connect(lamp, &Lamp::flipRequested, this, [this, bit] { flipInput(bit); });
         lamps_[std::size_t(bit)] = lamp;
         grid->addWidget(lamp, 0, column, Qt::AlignCenter);
         grid->addWidget(centred(QStringLiteral("<b>D%1</b>").arg(bit), group), 1, column);
@@ -234,6 +252,12 @@ QWidget* BoardWindow::createDataLines() {
     dataRegister_->setObjectName(QStringLiteral("dataRegister"));
     dataRegister_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grid->addWidget(dataRegister_, 4, 0, 1, 8);
+    dataDirection_ = new QLabel(group);
+    dataDirection_->setObjectName(QStringLiteral("dataDirection"));
+    dataDirection_->setMinimumWidth(
+        std::max(dataDirection_->fontMetrics().horizontalAdvance(directionText(false, 0)),
+                 dataDirection_->fontMetrics().horizontalAdvance(directionText(true, 0))));
+    grid->addWidget(dataDirection_, 5, 0, 1, 8);
     return group;
 }
 
@@ -331,11 +355,13 @@ void BoardWindow::refresh() {
         if (!port_) {
             port_ = std::make_unique<lptio::VirtualPort>(path_);
         }
-        const std::uint8_t data = port_->data();
+        const std::uint8_t written = port_->data();
+        const std::uint8_t outside = port_->outside();
         const std::uint8_t status = port_->status();
         const std::uint8_t control = port_->control();
-        showPort(data, status, control);
-        strip_->record(lptboard::levelsOf(data, status, control));
+        showPort(written, outside, status, control);
+        strip_->record(
+            lptboard::levelsOf(lptio::lpt::dataRead(written, outside, control), status, control));
         showProblem({});
     } catch (const lptio::PortAccessError& error) {
         showProblem(shown(error.what()));
@@ -364,11 +390,34 @@ void BoardWindow::setLine(const StatusInput& input, bool high) {
     refresh();
 }
 
-void BoardWindow::showPort(std::uint8_t data, std::uint8_t status, std::uint8_t control) {
+// A data switch turns its line over from outside: to the other level of the
+// one it shows, in one change that keeps what another program does to the
+// other lines meanwhile.
+void BoardWindow::flipInput(int bit) {
+    const auto mask = std::uint8_t(1u << bit);
+    try {
+        if (port_) {
+            port_->setOutsideBits(mask, lamps_[std::size_t(bit)]->isLit() ? 0 : mask);
+        }
+    } catch (const lptio::PortAccessError& error) {
+        showProblem(shown(error.what()));
+        retry_->start();
+        return;
+    }
+    refresh();
+}
+
+void BoardWindow::showPort(std::uint8_t written, std::uint8_t outside, std::uint8_t status,
+                           std::uint8_t control) {
+    const bool inputs = (control & lptio::lpt::DirectionBit) != 0;
+    const std::uint8_t data = lptio::lpt::dataRead(written, outside, control);
     for (int bit = 0; bit < 8; ++bit) {
+        lamps_[std::size_t(bit)]->setSwitch(inputs);
         lamps_[std::size_t(bit)]->setLit(lptboard::dataLineIsHigh(data, bit));
     }
+    dataLines_->setTitle(dataLinesTitle(inputs));
     dataRegister_->setText(registerText(DataRegister, data));
+    dataDirection_->setText(directionText(inputs, written));
     for (std::size_t row = 0; row < StatusInputs.size(); ++row) {
         const bool high = lptboard::lineIsHigh(status, StatusInputs[row]);
         const QSignalBlocker showingOnly(switches_[row]);
@@ -389,6 +438,7 @@ void BoardWindow::showUnknown() {
         lamp->setUnknown();
     }
     dataRegister_->setText(unknownRegisterText(DataRegister));
+    dataDirection_->setText(inLanguage(lptio::translate("unknown")));
     for (std::size_t row = 0; row < StatusInputs.size(); ++row) {
         const QSignalBlocker showingOnly(switches_[row]);
         switches_[row]->setTristate(true); // neither checked nor not, to screen readers too

@@ -11,6 +11,7 @@
 class Lamp;
 class PortWatch;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QTimer;
 class TimingStrip;
@@ -26,6 +27,8 @@ struct StatusInput;
 // The test board's one window: lamps on the eight data lines and the four
 // control lines, and switches on the five status inputs of the virtual port,
 // following the port live, with the lines' last seconds in a strip below.
+// While the control register makes the data lines inputs, their lamps are
+// switches too, which drive them from outside.
 class BoardWindow : public QWidget {
     Q_OBJECT
 
@@ -45,7 +48,9 @@ private:
 
     void refresh();
     void setLine(const lptboard::StatusInput& input, bool high);
-    void showPort(std::uint8_t data, std::uint8_t status, std::uint8_t control);
+    void flipInput(int bit);
+    void showPort(std::uint8_t written, std::uint8_t outside, std::uint8_t status,
+                  std::uint8_t control);
     void showUnknown();
     void showProblem(const QString& message);
     void fitProblem();
@@ -61,8 +66,10 @@ private:
     QLabel* problem_ = nullptr;
     int heightBeforeProblem_ = -1; // while the window has grown for a problem
     int grownTo_ = -1;
+    QGroupBox* dataLines_ = nullptr;
     std::array<Lamp*, 8> lamps_{};
     QLabel* dataRegister_ = nullptr;
+    QLabel* dataDirection_ = nullptr;
     std::array<QCheckBox*, 5> switches_{};
     std::array<QLabel*, 5> levels_{};
     QLabel* statusRegister_ = nullptr;

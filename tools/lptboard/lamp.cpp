@@ -5,14 +5,23 @@
 #include "tools/lptboard/lamp_accessibility.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 
-QString describe(bool known, bool lit) {
-    return QString::fromStdString(!known ? lptio::translate("unknown, the port does not answer")
-                                  : lit  ? lptio::translate("lit, line high")
-                                         : lptio::translate("dark, line low"));
+QString describe(bool known, bool lit, bool isSwitch) {
+    if (!known) {
+        return QString::fromStdString(lptio::translate("unknown, the port does not answer"));
+    }
+    if (isSwitch) {
+        return QString::fromStdString(
+            lit ? lptio::translate("switch on, line high, driven from outside; Space toggles it")
+                : lptio::translate("switch off, line low, driven from outside; Space toggles it"));
+    }
+    return QString::fromStdString(lit ? lptio::translate("lit, line high")
+                                      : lptio::translate("dark, line low"));
 }
 
 } // namespace
@@ -21,7 +30,7 @@ Lamp::Lamp(const QString& accessibleName, QWidget* parent) : QWidget(parent) {
     static const bool accessible = (QAccessible::installFactory(lampAccessibility), true);
     Q_UNUSED(accessible);
     setAccessibleName(accessibleName);
-    setAccessibleDescription(describe(known_, lit_));
+    setAccessibleDescription(describe(known_, lit_, switch_));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -42,8 +51,37 @@ void Lamp::setUnknown() {
     changed();
 }
 
+void Lamp::setSwitch(bool isSwitch) {
+    if (isSwitch == switch_) {
+        return;
+    }
+    switch_ = isSwitch;
+    setFocusPolicy(switch_ ? Qt::StrongFocus : Qt::NoFocus);
+    if (switch_) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+        clearFocus();
+    }
+    setAccessibleDescription(describe(known_, lit_, switch_));
+    // A screen reader learns that it can now be focused and changed, as a check box.
+    QAccessible::State state;
+    state.focusable = true;
+    state.readOnly = true;
+    state.checkable = true;
+    QAccessibleStateChangeEvent event(this, state);
+    QAccessible::updateAccessibility(&event);
+    update();
+}
+
+void Lamp::requestFlip() {
+    if (switch_ && isEnabled()) {
+        emit flipRequested();
+    }
+}
+
 void Lamp::changed() {
-    setAccessibleDescription(describe(known_, lit_)); // sends the description's change event
+    setAccessibleDescription(describe(known_, lit_, switch_)); // sends the change event
     QAccessible::State state;
     state.checked = true;
     QAccessibleStateChangeEvent event(this, state);
@@ -54,6 +92,21 @@ void Lamp::changed() {
 QSize Lamp::sizeHint() const {
     const int side = fontMetrics().height() * 2;
     return {side, side};
+}
+
+void Lamp::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        requestFlip();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void Lamp::keyPressEvent(QKeyEvent* event) {
+    if (switch_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)) {
+        requestFlip();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Lamp::paintEvent(QPaintEvent*) {
@@ -76,5 +129,15 @@ void Lamp::paintEvent(QPaintEvent*) {
         glow.setColorAt(1, QColor(0x40, 0x18, 0x18));
     }
     painter.setBrush(glow);
-    painter.drawEllipse(bulb);
+    if (!switch_) {
+        painter.drawEllipse(bulb);
+        return;
+    }
+    // A switch is a key, lit as the lamp would be; the focus rings it.
+    painter.drawRoundedRect(bulb, rim * 1.5, rim * 1.5);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().highlight().color(), rim / 2, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(rim / 4, rim / 4, -rim / 4, -rim / 4));
+    }
 }

@@ -25,7 +25,9 @@ control line, lit while the line is high, a switch on each status input,
 and below them the last 10 seconds of every line as a timing diagram.
 Start lptpanel on the same port with lptpanel-virtual.
 
-Keys 1-5 toggle the switches BUSY, ACK, PAPER-OUT, SELECT and ERROR.
+Keys 1-5 toggle the switches BUSY, ACK, PAPER-OUT, SELECT and ERROR. While
+a program makes the data lines inputs, their lamps are switches: a click, or
+Space, drives the line from outside.
 The port lives in $XDG_RUNTIME_DIR/lptpanel-virtual-port, private to you.
 Qt's own options, such as -platform or -style, work too. See lptboard(1).
 )");
