@@ -11,7 +11,6 @@
 #include "text/windows_text.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <string>
@@ -190,8 +189,6 @@ void Form1Window::wrapNotesAt(int dpi) {
 // and COM cost a start-up most of its time beyond the controls themselves, and
 // the boxes' accessible objects a look-up at every message they get.
 void Form1Window::createNotes() {
-    // The window then serves its controls' accessible objects to screen readers.
-    CoInitialize(nullptr);
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
