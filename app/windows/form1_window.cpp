@@ -11,7 +11,6 @@
 #include "text/windows_text.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <string>
@@ -155,13 +154,16 @@ bool Form1Window::pressAccessKey(WPARAM character) {
     return false;
 }
 
+// Each control is made at the bottom of the stack of those before it, so they
+// are made in stacking order, as a dialog template's are: moving each there
+// afterwards cost Wine a round trip to its server a control.
 void Form1Window::createControls(const Layout& layout) {
-    for (std::size_t i = 0; i < form::Form1Controls.size(); ++i) {
-        const form::Control& control = form::Form1Controls[i];
-        const ControlClass kind = classOf(control);
-        const RECT place = placeOf(control, layout);
+    for (const form::Control* control : stackingOrder()) {
+        const std::size_t i = form::indexOf(control->id);
+        const ControlClass kind = classOf(*control);
+        const RECT place = placeOf(*control, layout);
         controls_[i] =
-            CreateWindowExW(kind.extendedStyle, kind.name, toWide(control.caption).c_str(),
+            CreateWindowExW(kind.extendedStyle, kind.name, toWide(control->caption).c_str(),
                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style, place.left,
                             place.top, place.right - place.left, place.bottom - place.top, window_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstControlId + int(i))),
@@ -170,13 +172,12 @@ void Form1Window::createControls(const Layout& layout) {
             failToOpen("CreateWindowExW");
         }
         SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(layout.font), FALSE);
-        if (control.kind == form::ControlKind::TextBox) {
+        if (control->kind == form::ControlKind::TextBox) {
             SendMessageW(controls_[i], EM_SETLIMITTEXT, TextLimit, 0);
             editProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
                 controls_[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(textBoxProcedure)));
         }
     }
-    stackControls();
 }
 
 // A long reason wraps, about as wide as the window.
@@ -190,8 +191,6 @@ void Form1Window::wrapNotesAt(int dpi) {
 // and COM cost a start-up most of its time beyond the controls themselves, and
 // the boxes' accessible objects a look-up at every message they get.
 void Form1Window::createNotes() {
-    // The window then serves its controls' accessible objects to screen readers.
-    CoInitialize(nullptr);
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -210,26 +209,27 @@ void Form1Window::createNotes() {
 // controls that take the focus lie on top in tab-index order, each text box
 // right under the label that names it (where screen readers look for its
 // name), the other labels below them, and the frames under everything.
-void Form1Window::stackControls() {
+std::vector<const form::Control*> Form1Window::stackingOrder() {
     std::vector<const form::Control*> order;
+    const auto add = [&](const form::Control& control) { // each control once
+        if (std::find(order.begin(), order.end(), &control) == order.end()) {
+            order.push_back(&control);
+        }
+    };
     for (const form::Control* control : form::tabOrder()) {
         if (control->heading) {
-            order.push_back(&form::control(*control->heading));
+            add(form::control(*control->heading));
         }
-        order.push_back(control);
+        add(*control);
     }
     for (const form::ControlKind kind : {form::ControlKind::Label, form::ControlKind::GroupFrame}) {
         for (const form::Control& control : form::Form1Controls) {
-            if (control.kind == kind &&
-                std::find(order.begin(), order.end(), &control) == order.end()) {
-                order.push_back(&control);
+            if (control.kind == kind) {
+                add(control);
             }
         }
     }
-    for (const form::Control* control : order) {
-        SetWindowPos(this->control(control->id), HWND_BOTTOM, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-    }
+    return order;
 }
 
 // The system's message font at dpi, and the grid grown by one factor until

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace port {
 class PortLibrary;
@@ -65,7 +66,8 @@ private:
     void wrapNotesAt(int dpi);
     bool pressAccessKey(WPARAM character);
     void placeControls(int dpi, const RECT* suggested);
-    void stackControls();
+    // Top first.
+    static std::vector<const form::Control*> stackingOrder();
 
     void formLoad();
 

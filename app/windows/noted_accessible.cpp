@@ -3,9 +3,59 @@
 
 #include <oleacc.h>
 
+#include <string>
 #include <utility>
 
 namespace {
+
+// Active Accessibility and COM (oleacc.dll, oleaut32.dll, ole32.dll) load with
+// the first note rather than with the program: as imports they, and the
+// rpcrt4.dll and combase.dll they bring, cost every start under Wine about
+// 4 ms for a description that most runs never serve. Each is taken by its
+// full path in the system folder, never from beside the program.
+HMODULE systemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return nullptr;
+    }
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+template <typename Function> Function* entryPoint(HMODULE library, const char* name) {
+    return library
+               ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(library, name)))
+               : nullptr;
+}
+
+struct Accessibility {
+    decltype(CoInitialize)* coInitialize;
+    decltype(CreateStdAccessibleObject)* createStdAccessibleObject;
+    decltype(LresultFromObject)* lresultFromObject;
+    decltype(SysAllocString)* sysAllocString;
+
+    bool complete() const {
+        return coInitialize && createStdAccessibleObject && lresultFromObject && sysAllocString;
+    }
+};
+
+// Loaded once and kept for the run. Every Windows from XP on has them; should
+// one be missing, the controls keep the system's own accessible objects.
+const Accessibility& accessibility() {
+    static const Accessibility loaded = [] {
+        const HMODULE ole32 = systemLibrary(L"ole32.dll");
+        const HMODULE oleacc = systemLibrary(L"oleacc.dll");
+        const HMODULE oleaut32 = systemLibrary(L"oleaut32.dll");
+        return Accessibility{
+            entryPoint<decltype(CoInitialize)>(ole32, "CoInitialize"),
+            entryPoint<decltype(CreateStdAccessibleObject)>(oleacc, "CreateStdAccessibleObject"),
+            entryPoint<decltype(LresultFromObject)>(oleacc, "LresultFromObject"),
+            entryPoint<decltype(SysAllocString)>(oleaut32, "SysAllocString"),
+        };
+    }();
+    return loaded;
+}
 
 // The system's accessible object, passed through but for its description.
 class Described final : public IAccessible {
@@ -37,7 +87,7 @@ public:
         if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) {
             return inner_->get_accDescription(child, description);
         }
-        *description = SysAllocString(description_.c_str());
+        *description = accessibility().sysAllocString(description_.c_str());
         return *description ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -139,6 +189,11 @@ NotedAccessible::NotedAccessible(HWND control)
       original_(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC))) {
     SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+    // The control's thread then serves its accessible objects to screen
+    // readers; a second call on the same thread only counts.
+    if (accessibility().complete()) {
+        accessibility().coInitialize(nullptr);
+    }
 }
 
 NotedAccessible::~NotedAccessible() {
@@ -164,12 +219,13 @@ LRESULT CALLBACK NotedAccessible::procedure(HWND control, UINT message, WPARAM w
     }
     const WNDPROC original = self->original_;
     if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT &&
-        !self->description_.empty()) {
+        !self->description_.empty() && accessibility().complete()) {
+        const Accessibility& served = accessibility();
         IAccessible* system = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible,
-                                                reinterpret_cast<void**>(&system)))) {
+        if (SUCCEEDED(served.createStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible,
+                                                       reinterpret_cast<void**>(&system)))) {
             auto* described = new Described(system, self->description_);
-            const LRESULT result = LresultFromObject(IID_IAccessible, wParam, described);
+            const LRESULT result = served.lresultFromObject(IID_IAccessible, wParam, described);
             described->Release();
             return result;
         }
