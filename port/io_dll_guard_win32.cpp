@@ -23,8 +23,6 @@ namespace port::platform {
 
 namespace {
 
-// How often the watch looks at the calls.
-constexpr DWORD WatchMs = 250;
 // How long the watch waits for a window of a stuck call's thread to answer.
 constexpr UINT AnswerMs = 1000;
 
@@ -38,6 +36,9 @@ std::atomic<std::uint32_t> ended{0};
 std::atomic<const char*> latestName{nullptr};
 std::atomic<void*> latestLibrary{nullptr};
 std::atomic<DWORD> latestThread{0};
+// When it started, in GetTickCount's milliseconds: read from memory that the
+// system keeps, no system call either.
+std::atomic<DWORD> latestStart{0};
 
 // Set once the program ends from here: no call returns into it after that.
 std::atomic<bool> ending{false};
@@ -190,29 +191,32 @@ bool threadAnswers(DWORD thread) {
     return question.answered;
 }
 
+// The watch sleeps until the call under way would be overdue, or, with none
+// under way, for as long as one that starts now would take to be: it wakes once
+// in IoDllAnswerMs while the program polls, instead of every few hundred ms.
 DWORD WINAPI watchCalls(void*) {
     std::uint32_t seenStarted = 0;
-    std::uint32_t seenEnded = 0;
-    unsigned stillFor = 0; // ms the same call has been seen under way
+    DWORD wait = IoDllAnswerMs;
     for (;;) {
-        if (WaitForSingleObject(faulted, WatchMs) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(faulted, wait) == WAIT_OBJECT_0) {
             end(crashed(fault));
         }
         const std::uint32_t nowStarted = started.load(std::memory_order_acquire);
         const std::uint32_t nowEnded = ended.load(std::memory_order_acquire);
-        if (nowStarted == nowEnded || nowStarted != seenStarted || nowEnded != seenEnded) {
-            seenStarted = nowStarted;
-            seenEnded = nowEnded;
-            stillFor = 0;
+        wait = IoDllAnswerMs;
+        if (nowStarted == nowEnded) {
             continue;
         }
-        stillFor += WatchMs;
-        if (stillFor < IoDllAnswerMs) {
-            continue;
+        if (nowStarted != seenStarted) { // another call: due IoDllAnswerMs from its start
+            seenStarted = nowStarted;
+            const DWORD under = GetTickCount() - latestStart.load(std::memory_order_relaxed);
+            if (under < IoDllAnswerMs) {
+                wait = IoDllAnswerMs - under;
+                continue;
+            }
         }
         if (threadAnswers(latestThread.load(std::memory_order_relaxed))) {
-            stillFor = 0;
-            continue;
+            continue; // asked again IoDllAnswerMs from now
         }
         if (!ending.exchange(true)) {
             end(hung(latestName.load(std::memory_order_relaxed),
@@ -268,6 +272,7 @@ IoDllCall::IoDllCall(const char* name, void* library) : name_(name), library_(li
     latestName.store(name, std::memory_order_relaxed);
     latestLibrary.store(library, std::memory_order_relaxed);
     latestThread.store(GetCurrentThreadId(), std::memory_order_relaxed);
+    latestStart.store(GetTickCount(), std::memory_order_relaxed);
     started.fetch_add(1, std::memory_order_release);
 }
 
