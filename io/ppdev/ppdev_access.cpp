@@ -6,7 +6,6 @@
 #include "io/ppdev/failure_messages.h"
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_claim.h"
-#include "io/ppdev/turn_keeper.h"
 #include "text/printable_text.h"
 #include "text/translate.h"
 
@@ -15,9 +14,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 namespace lptio {
@@ -41,15 +38,12 @@ std::string transferFailed(bool writing, int offset, const std::string& raw) {
 
 } // namespace
 
-PpdevAccess::PpdevAccess(std::string root)
-    : root_(std::move(root)),
-      keeper_(std::make_unique<TurnKeeper>([this](int number) { giveBack(number); })) {}
+PpdevAccess::PpdevAccess(std::string root) : root_(std::move(root)) {}
 
 // Closing releases the claim and leaves every line as it is.
 PpdevAccess::~PpdevAccess() {
-    keeper_.reset(); // no giving back once the devices start to close
-    for (const auto& [number, device] : claimedPorts_) {
-        close(device.fd);
+    for (const auto& [number, fd] : claimedPorts_) {
+        close(fd);
     }
 }
 
@@ -71,12 +65,12 @@ const PpdevAccess::Target& PpdevAccess::target(std::uint16_t address) {
     return targets_.emplace_back(Target{address, fd, where->offset, where->port.number});
 }
 
-// Opening the device is this program's first knock. PPEXCL is not used: it
-// refuses the port whenever any other driver is registered, the idle printer
-// driver too.
+// A port that is already claimed fails at once; one taken between that look
+// and PPCLAIM fails after ClaimWait. PPEXCL is not used: it refuses the port
+// whenever any other driver is registered, the idle printer driver too.
 int PpdevAccess::claim(const ParallelPort& port) {
     if (const auto open = claimedPorts_.find(port.number); open != claimedPorts_.end()) {
-        return open->second.fd;
+        return open->second;
     }
     const std::string device = deviceNode(root_, port.number);
     const int fd = openAboveStandardStreams(device, O_RDWR);
@@ -86,124 +80,44 @@ int PpdevAccess::claim(const ParallelPort& port) {
             reasonOfErrno(error),
             deviceFailure(translate("Cannot open %1", printableCut(device)), device, error));
     }
-    try {
-        takeTurn(port.number, fd, {});
-    } catch (...) {
-        close(fd); // takes a claim that was given up off the port's queue
-        throw;
+    if (const std::string holder = activeDevice(root_, port.number); !holder.empty()) {
+        close(fd);
+        throw PortAccessError(Reason::Busy,
+                              portBusy(device, describeHolder(root_, device, holder)));
     }
-    claimedPorts_.emplace(port.number, Device{fd, true, {}});
-    keeper_->watch(port.number, device);
-    return fd;
-}
-
-// Lets the program that asked claim the port first, until yieldUntil; then
-// waits until no one has it claimed, knocking every KnockEvery, and claims it. PPCLAIM itself is
-// made only on a free port: while it waits it holds the kernel's one lock of every ppdev device, so
-// the holder could not give the port back. One taken between that look and PPCLAIM fails after
-// ClaimWait.
-void PpdevAccess::takeTurn(int number, int fd, Clock::time_point yieldUntil) {
-    const std::string device = deviceNode(root_, number);
-    auto pause = std::chrono::microseconds(100);
-    const auto wait = [&pause] {
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(1000));
-    };
-    const bool gaveBack = yieldUntil != Clock::time_point{};
-    while (gaveBack && Clock::now() < yieldUntil && activeDevice(root_, number).empty()) {
-        wait();
-    }
-    const Clock::time_point started = Clock::now();
-    const auto refused = refusedUntil_.find(number);
-    const bool patient = refused == refusedUntil_.end() || started >= refused->second;
-    const Clock::time_point deadline =
-        started + (patient ? Clock::duration(TurnWait) : Clock::duration(0));
-    // Opening the device for a first claim has just knocked.
-    Clock::time_point nextKnock = gaveBack ? started : started + KnockEvery;
-    pause = std::chrono::microseconds(100);
-    for (;;) {
-        const Clock::time_point now = Clock::now();
-        if (now >= nextKnock) {
-            keeper_->knock(number, device);
-            nextKnock = now + KnockEvery;
-        }
-        const std::string holder = activeDevice(root_, number);
-        if (holder.empty()) {
-            break;
-        }
-        if (now >= deadline) {
-            refusedUntil_[number] = now + RefusedFor;
-            throw PortAccessError(Reason::Busy,
-                                  portBusy(device, describeHolder(root_, device, holder)));
-        }
-        wait();
-    }
-    refusedUntil_.erase(number);
     const ClaimOutcome claimed = claimWithin(fd, ClaimWait);
-    if (claimed.kind == ClaimOutcome::Failed) {
-        throw PortAccessError(reasonOfErrno(claimed.error),
-                              deviceFailure(translate("Cannot claim %1", printableCut(device)),
-                                            device, claimed.error));
-    }
-    if (claimed.kind == ClaimOutcome::TimedOut) {
+    if (claimed.kind != ClaimOutcome::Granted) {
+        close(fd); // takes a claim that was given up off the port's queue
+        if (claimed.kind == ClaimOutcome::Failed) {
+            throw PortAccessError(reasonOfErrno(claimed.error),
+                                  deviceFailure(translate("Cannot claim %1", printableCut(device)),
+                                                device, claimed.error));
+        }
         throw PortAccessError(
             Reason::Busy,
-            portBusy(device, describeHolder(root_, device, activeDevice(root_, number))));
+            portBusy(device, describeHolder(root_, device, activeDevice(root_, port.number))));
     }
-}
-
-// A port given back to another program is claimed again before a transfer.
-void PpdevAccess::holdTurn(const Target& to) {
-    Device& device = claimedPorts_.at(to.portNumber);
-    if (device.held) {
-        return;
-    }
-    try {
-        takeTurn(to.portNumber, device.fd, device.givenBack + YieldFor);
-    } catch (...) {
-        dropPort(to.portNumber); // a claim given up stays queued until its device closes
-        throw;
-    }
-    device.held = true;
-}
-
-// On the keeper's thread, between two calls. PPRELEASE, as a program's own
-// control lines come back with its next claim only so; a program whose
-// PPCLAIM already waits for the port (one that does not take turns) holds
-// every ppdev call back until it is granted, this one too.
-void PpdevAccess::giveBack(int number) {
-    const std::lock_guard<std::mutex> hold(turn_);
-    const auto found = claimedPorts_.find(number);
-    if (found != claimedPorts_.end() && found->second.held &&
-        ioctl(found->second.fd, PPRELEASE) == 0) {
-        found->second.held = false;
-        found->second.givenBack = Clock::now();
-    }
-}
-
-void PpdevAccess::dropPort(int number) {
-    keeper_->unwatch(number);
-    close(claimedPorts_.at(number).fd);
-    claimedPorts_.erase(number);
-    dataInputs_.erase(number);
-    std::erase_if(targets_, [number](const Target& entry) { return entry.portNumber == number; });
+    claimedPorts_.emplace(port.number, fd);
+    return fd;
 }
 
 // A transfer that fails drops the port, so that the next call starts afresh.
 void PpdevAccess::failTransfer(bool writing, const Target& failed, int error) {
     const std::string device = deviceNode(root_, failed.portNumber);
     const std::string action = transferFailed(writing, failed.offset, device);
-    dropPort(failed.portNumber);
+    const int number = failed.portNumber;
+    close(claimedPorts_.at(number));
+    claimedPorts_.erase(number);
+    dataInputs_.erase(number);
+    std::erase_if(targets_, [number](const Target& entry) { return entry.portNumber == number; });
     throw PortAccessError(reasonOfErrno(error), deviceFailure(action, device, error));
 }
 
 void PpdevAccess::write(std::uint16_t address, std::uint8_t value) {
-    const std::lock_guard<std::mutex> hold(turn_);
     const Target& to = target(address);
     if (to.offset == lpt::StatusOffset) {
         return; // read-only on the hardware too: a write there changes nothing
     }
-    holdTurn(to);
     if (to.offset == lpt::ControlOffset) {
         setDataDirection(to, (value & lpt::DirectionBit) != 0);
     }
@@ -237,9 +151,7 @@ void PpdevAccess::setDataDirection(const Target& to, bool inputs) {
 }
 
 std::uint8_t PpdevAccess::read(std::uint16_t address) {
-    const std::lock_guard<std::mutex> hold(turn_);
     const Target& from = target(address);
-    holdTurn(from);
     static constexpr unsigned long requests[] = {PPRDATA, PPRSTATUS, PPRCONTROL};
     unsigned char byte = 0;
     if (ioctl(from.fd, requests[from.offset], &byte) != 0) {

@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -167,60 +166,6 @@ void printTime(const std::string& what, long milliseconds) {
     std::fflush(stdout);
 }
 
-// Holds the port and reads the status register every 2 ms until killed, as a
-// window does; the watchdog ends it should nobody ever do so. A call that
-// fails while another program takes turns with it fails the checks.
-void hold(const char* marker) {
-    alarm(unsigned(10 * HangGuard.count()));
-    port::PortLibrary library;
-    library.PortIn(Status);
-    std::fclose(std::fopen(marker, "w"));
-    for (bool told = false;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const TimedCall call = timed([&] { library.PortIn(Status); });
-        if (!call.failure.empty() && !told) {
-            check(false, "the holding program's calls go on while others take turns", call.failure);
-            told = true;
-        }
-    }
-}
-
-// COUNT calls, writes and reads in turn, while the program of hold() polls the
-// port: each reaches the port, and each write is read back. How long a call
-// that takes its turn lasts is a figure.
-void takeTurns(int count) {
-    port::PortLibrary library;
-    std::vector<long> micros;
-    std::string wrong;
-    for (int call = 0; call < count; ++call) {
-        const auto value = std::uint8_t(call * 37);
-        const auto started = std::chrono::steady_clock::now();
-        std::uint8_t seen = 0;
-        const TimedCall result = timed([&] {
-            library.PortOut(Data, value);
-            seen = library.PortIn(Data);
-        });
-        micros.push_back(long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::steady_clock::now() - started)
-                                  .count()));
-        if (wrong.empty() && (!result.failure.empty() || seen != value)) {
-            wrong = "call " + std::to_string(call) + ": " +
-                    (result.failure.empty() ? "read " + hex(seen) + " for " + hex(value)
-                                            : result.failure);
-        }
-        // A program that polls leaves time between its calls, in which the other takes its turn.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    check(wrong.empty(),
-          std::to_string(count) + " writes and reads back while another program polls the port",
-          wrong);
-    std::sort(micros.begin(), micros.end());
-    std::printf("# turns: a write and a read, another program polling every 2 ms: median %ld us, "
-                "slowest %ld us, of %d\n",
-                micros[micros.size() / 2], micros.back(), count);
-    printTime("write and read taking turns with a program that polls", micros.back() / 1000);
-}
-
 void expectFailure(const std::vector<std::string>& words) {
     port::PortLibrary library;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -234,6 +179,17 @@ void expectFailure(const std::vector<std::string>& words) {
         check(holdsAll, call + " fails saying " + words.front(),
               result.failure.empty() ? "it did not fail" : result.failure);
         printTime(call + " failing with " + words.front(), result.milliseconds);
+    }
+}
+
+// Holds the port until killed; the watchdog ends it should nobody ever do so.
+void hold(const char* marker) {
+    alarm(unsigned(10 * HangGuard.count()));
+    port::PortLibrary library;
+    library.PortIn(Status);
+    std::fclose(std::fopen(marker, "w"));
+    for (;;) {
+        pause();
     }
 }
 
@@ -389,8 +345,8 @@ void dropPrivileges(const char* uid, const char* gid, const std::string& groups)
 
 int usage() {
     std::fprintf(stderr, "usage: hw_checks [as UID GID GROUPS] round-trip | lifecycle | "
-                         "write VALUE | fails WORD... | hold MARKER | turns COUNT | await PATH | "
-                         "data-is VALUE | contend MARKER | race PID MARKER\n");
+                         "write VALUE | fails WORD... | hold MARKER | await PATH | data-is VALUE | "
+                         "contend MARKER | race PID MARKER\n");
     return 2;
 }
 
@@ -416,8 +372,6 @@ int main(int argc, char* argv[]) {
         expectFailure({args.begin() + 1, args.end()});
     } else if (command == "hold" && args.size() == 2) {
         hold(args[1].c_str());
-    } else if (command == "turns" && args.size() == 2) {
-        takeTurns(std::stoi(args[1]));
     } else if (command == "await" && args.size() == 2) {
         return await(args[1]);
     } else if (command == "contend" && args.size() == 2) {
