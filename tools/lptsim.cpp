@@ -88,11 +88,11 @@ std::string registerLine(const char* name, std::uint8_t value) {
 }
 
 void printRegisters(const lptio::VirtualPort& port) {
-    const std::uint8_t control = port.control();
-    console::print(registerLine("data", port.data()) + registerLine("status", port.status()) +
-                   registerLine("control", control));
-    if (control & DirectionBit) {
-        console::print(registerLine("inputs", port.outside()) +
+    const lptio::VirtualPort::Snapshot registers = port.snapshot();
+    console::print(registerLine("data", registers.data) + registerLine("status", registers.status) +
+                   registerLine("control", registers.control));
+    if (registers.control & DirectionBit) {
+        console::print(registerLine("inputs", registers.outside) +
                        translate("the data lines are inputs (control bit 5): a program reads "
                                  "inputs from them, and data is driven on them again once they "
                                  "are outputs") +
@@ -201,8 +201,9 @@ void watch(const std::string& path) {
             if (!port) {
                 port = std::make_unique<lptio::VirtualPort>(path);
             }
-            const std::uint8_t data = port->dataLines();
-            const bool inputs = (port->control() & DirectionBit) != 0;
+            const lptio::VirtualPort::Snapshot registers = port->snapshot();
+            const std::uint8_t data = registers.dataLines();
+            const bool inputs = (registers.control & DirectionBit) != 0;
             failure.clear();
             if (data + (inputs ? 0x100 : 0) != shown) {
                 std::string lamps;

@@ -153,9 +153,13 @@ std::uint8_t VirtualPort::outside() const {
     return std::uint8_t(~current().notOutside);
 }
 std::uint8_t VirtualPort::dataLines() const {
+    return snapshot().dataLines();
+}
+VirtualPort::Snapshot VirtualPort::snapshot() const {
     const std::lock_guard turn(turn_);
     const Registers registers = current();
-    return lpt::dataRead(registers.data, std::uint8_t(~registers.notOutside), registers.control);
+    return {registers.data, std::uint8_t(~registers.notOutside), registers.status,
+            registers.control};
 }
 void VirtualPort::setData(std::uint8_t value) {
     update([&](Registers& registers) { registers.data = value; }, Write);

@@ -66,6 +66,16 @@ public:
     // The data lines' levels, as a read of the data register gives them: data()
     // while they are outputs, outside() while they are inputs.
     std::uint8_t dataLines() const;
+    // All of the above from one look at the file, for a view that shows them
+    // together: never torn by a change between two calls.
+    struct Snapshot {
+        std::uint8_t data;
+        std::uint8_t outside;
+        std::uint8_t status;
+        std::uint8_t control;
+        std::uint8_t dataLines() const { return lpt::dataRead(data, outside, control); }
+    };
+    Snapshot snapshot() const;
     void setData(std::uint8_t value);
     void setStatus(std::uint8_t value);
     void setControl(std::uint8_t value);

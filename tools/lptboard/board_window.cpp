@@ -355,13 +355,9 @@ void BoardWindow::refresh() {
         if (!port_) {
             port_ = std::make_unique<lptio::VirtualPort>(path_);
         }
-        const std::uint8_t written = port_->data();
-        const std::uint8_t outside = port_->outside();
-        const std::uint8_t status = port_->status();
-        const std::uint8_t control = port_->control();
-        showPort(written, outside, status, control);
-        strip_->record(
-            lptboard::levelsOf(lptio::lpt::dataRead(written, outside, control), status, control));
+        const lptio::VirtualPort::Snapshot look = port_->snapshot(); // one look, never torn
+        showPort(look.data, look.outside, look.status, look.control);
+        strip_->record(lptboard::levelsOf(look.dataLines(), look.status, look.control));
         showProblem({});
     } catch (const lptio::PortAccessError& error) {
         showProblem(shown(error.what()));
