@@ -5,7 +5,11 @@
 // separate processes (--benchmark_filter): each side claims the port once and
 // keeps it, and both make the same calls in the same order. A fresh claim in
 // the middle would skew the figures: it enables the port's interrupt, and the
-// emulated port then raises one on every data write.
+// emulated port then raises one on every data write. The Turn benchmarks are
+// the exception, and for that reason are compared with each other only: what
+// a status read costs when the claim is given back after every call, raw, and
+// when two programs take turns through the library (two copies of it in this
+// process, each with its own claim and keeper).
 #include "io/port_io.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -93,6 +98,58 @@ void RawDataWrite(benchmark::State& state) {
     }
 }
 
+// Claim, read, give back: the least a library that gives its claim back after
+// every call could cost.
+void TurnRawStatusRead(benchmark::State& state) {
+    const int fd = open(Device, O_RDWR | O_CLOEXEC);
+    unsigned char status = 0;
+    for (auto _ : state) {
+        if (ioctl(fd, PPCLAIM) != 0) {
+            state.SkipWithError("PPCLAIM failed");
+            break;
+        }
+        ioctl(fd, PPRSTATUS, &status);
+        benchmark::DoNotOptimize(status);
+        ioctl(fd, PPRELEASE);
+    }
+    close(fd);
+}
+
+Library load(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "bench_port_calls: cannot load %s: %s\n", path.c_str(), dlerror());
+        std::exit(1);
+    }
+    return {reinterpret_cast<decltype(&PortIn)>(dlsym(handle, "PortIn")),
+            reinterpret_cast<decltype(&PortOut)>(dlsym(handle, "PortOut")),
+            reinterpret_cast<decltype(&PortLastError)>(dlsym(handle, "PortLastError"))};
+}
+
+// Two programs that read in turns: every read asks the other for the port.
+// Loaded once: the benchmark runs this function several times, and a copy
+// written again while it is mapped would end the process.
+void TurnLibraryStatusRead(benchmark::State& state) {
+    static const std::pair<Library, Library> programs = [] {
+        const std::string path =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+            "/../lib/lptpanel/libio.so";
+        const std::string copy = "/tmp/bench-libio-second.so";
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        return std::pair{load(path), load(copy)};
+    }();
+    bool turn = false;
+    for (auto _ : state) {
+        const Library& io = turn ? programs.first : programs.second;
+        benchmark::DoNotOptimize(io.portIn(0x379));
+        if (const char* failure = io.lastError(); failure && *failure) {
+            state.SkipWithError(failure);
+            break;
+        }
+        turn = !turn;
+    }
+}
+
 void LibraryStatusRead(benchmark::State& state) {
     const Library& io = library();
     for (auto _ : state) {
@@ -116,4 +173,7 @@ BENCHMARK(RawStatusRead);
 BENCHMARK(RawDataWrite);
 BENCHMARK(LibraryStatusRead);
 BENCHMARK(LibraryDataWrite);
+BENCHMARK(TurnRawStatusRead);
+// A fixed count: the first call loads both copies, which min_time would take for the whole run.
+BENCHMARK(TurnLibraryStatusRead)->Iterations(400);
 BENCHMARK_MAIN();

@@ -365,7 +365,8 @@ class Port:
     def close(self) -> None:
         """Stops using the port; with reset_on_close, writes 0 to the data lines first.
 
-        The process keeps the port library, and its claim of a real port, until it ends.
+        The process keeps the port library, and its claim of a real port, until it ends
+        or another program asks for the port.
         """
         if self._closed:
             return

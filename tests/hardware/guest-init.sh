@@ -115,6 +115,35 @@ lptport_checks() {
         "$(as member "$lptport data --input")" "11111111 255"
     expect "after it the data lines are outputs again, with their byte" \
         "$(as member "$lptport data")" "01011010 90"
+    # Two programs on the port in turns: a watch, which reads the data lines
+    # every 10 ms, sees what a write in between puts on them.
+    as member "$lptport data --watch --every 10ms" >/tmp/watch.out 2>&1 &
+    watcher=$!
+    shows() { # line: waits for the watch's last line to be it, within the hang guard
+        tries=0
+        until [ "$(tail -1 /tmp/watch.out)" = "$1" ] || [ $tries -ge 3000 ]; do
+            usleep 20000
+            tries=$((tries + 1))
+        done
+        [ "$(tail -1 /tmp/watch.out)" = "$1" ]
+    }
+    shows "01011010 90"
+    expect "the watch shows the data lines first" "$?" 0
+    as member "$lptport write 0xA5"
+    expect "a write while the watch holds the port takes its turn" "$?" 0
+    shows "10100101 165"
+    expect "the watch takes its turn back and sees the write" "$?" 0
+    as member "$lptport write 0x5A && $lptport read" >/dev/null
+    expect "write and read, each in turn, while the watch runs" "$?" 0
+    shows "01011010 90"
+    expect "the watch sees the last write" "$?" 0
+    # The watch itself, not the su that started it (which would leave it running).
+    kill $(pidof lptport)
+    wait "$watcher"
+    expect "the watch ends when told, having taken its turns" "$?" 0
+    grep -v "^[01]\{8\} [0-9]*$" /tmp/watch.out | sed 's/^/# watch said: /'
+    expect "the watch said nothing but its lines" "$(grep -vc "^[01]\{8\} [0-9]*$" /tmp/watch.out)" 0
+
     as member "$lptport read --port 1" 2>/tmp/port1
     expect "a port the kernel lacks is refused" "$?" 1
     grep -q "parallel port 1 (/dev/parport1)" /tmp/port1
@@ -177,14 +206,19 @@ port)
     checks as 1001 1001 7 write 0x33
     checks data-is 0x33
 
+    # A program that holds the port gives it back when another asks, and asks
+    # for it again at its next call: both take turns while it lives.
     hw_checks hold /tmp/holding &
     holder=$!
-    hw_checks await /tmp/holding || echo "not ok - a second program claims the port"
-    checks fails "port busy" "hw_checks (pid $holder)" "close that program"
-    kill "$holder"
-    ended_when_told "the holding hw_checks" "$holder"
+    hw_checks await /tmp/holding || echo "not ok - the first program claims the port"
     checks write 0x44
     checks data-is 0x44
+    checks turns 200
+    checks stopped "$holder"
+    checks write 0x66
+    checks data-is 0x66
+    kill "$holder"
+    ended_when_told "the holding hw_checks" "$holder"
 
     # Another program takes the port between the library's look at it and its claim.
     hw_checks contend /tmp/claimed &
@@ -206,10 +240,11 @@ port)
 
     if [ -x /opt/lptpanel/bin/bench_port_calls ]; then
         # Raw and library in turns, each in a process of its own: the library
-        # keeps its claim until its process ends.
+        # keeps its claim until its process ends. Then the two ways of taking
+        # turns, whose fresh claims enable the port's interrupt.
         read -r rounds args </opt/lptpanel/bench-args
         for round in $(seq "$rounds"); do
-            for variant in Raw Library; do
+            for variant in Raw Library Turn; do
                 # shellcheck disable=SC2086 # the arguments are words on purpose
                 bench_port_calls --benchmark_filter="^$variant" $args >/tmp/bench.out 2>&1
                 status=$?

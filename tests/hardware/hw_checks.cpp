@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -166,6 +167,60 @@ void printTime(const std::string& what, long milliseconds) {
     std::fflush(stdout);
 }
 
+// Holds the port and reads the status register every 2 ms until killed, as a
+// window does; the watchdog ends it should nobody ever do so. A call that
+// fails while another program takes turns with it fails the checks.
+void hold(const char* marker) {
+    alarm(unsigned(10 * HangGuard.count()));
+    port::PortLibrary library;
+    library.PortIn(Status);
+    std::fclose(std::fopen(marker, "w"));
+    for (bool told = false;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const TimedCall call = timed([&] { library.PortIn(Status); });
+        if (!call.failure.empty() && !told) {
+            check(false, "the holding program's calls go on while others take turns", call.failure);
+            told = true;
+        }
+    }
+}
+
+// COUNT calls, writes and reads in turn, while the program of hold() polls the
+// port: each reaches the port, and each write is read back. How long a call
+// that takes its turn lasts is a figure.
+void takeTurns(int count) {
+    port::PortLibrary library;
+    std::vector<long> micros;
+    std::string wrong;
+    for (int call = 0; call < count; ++call) {
+        const auto value = std::uint8_t(call * 37);
+        const auto started = std::chrono::steady_clock::now();
+        std::uint8_t seen = 0;
+        const TimedCall result = timed([&] {
+            library.PortOut(Data, value);
+            seen = library.PortIn(Data);
+        });
+        micros.push_back(long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count()));
+        if (wrong.empty() && (!result.failure.empty() || seen != value)) {
+            wrong = "call " + std::to_string(call) + ": " +
+                    (result.failure.empty() ? "read " + hex(seen) + " for " + hex(value)
+                                            : result.failure);
+        }
+        // A program that polls leaves time between its calls, in which the other takes its turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    check(wrong.empty(),
+          std::to_string(count) + " writes and reads back while another program polls the port",
+          wrong);
+    std::sort(micros.begin(), micros.end());
+    std::printf("# turns: a write and a read, another program polling every 2 ms: median %ld us, "
+                "slowest %ld us, of %d\n",
+                micros[micros.size() / 2], micros.back(), count);
+    printTime("write and read taking turns with a program that polls", micros.back() / 1000);
+}
+
 void expectFailure(const std::vector<std::string>& words) {
     port::PortLibrary library;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -182,15 +237,51 @@ void expectFailure(const std::vector<std::string>& words) {
     }
 }
 
-// Holds the port until killed; the watchdog ends it should nobody ever do so.
-void hold(const char* marker) {
-    alarm(unsigned(10 * HangGuard.count()));
-    port::PortLibrary library;
-    library.PortIn(Status);
-    std::fclose(std::fopen(marker, "w"));
-    for (;;) {
-        pause();
+std::string firstLine(const std::string& path) {
+    std::string line;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[256];
+        if (std::fgets(buffer, sizeof buffer, file)) {
+            line = buffer;
+        }
+        std::fclose(file);
     }
+    return line.substr(0, line.find('\n'));
+}
+
+// Whether the kernel shows the process stopped.
+bool stopped(pid_t pid) {
+    const std::string stat = firstLine("/proc/" + std::to_string(pid) + "/stat");
+    const auto afterName = stat.rfind(") ");
+    return afterName != std::string::npos && stat.compare(afterName + 2, 1, "T") == 0;
+}
+
+// Stops the program of hold() while it has the port claimed: it cannot give
+// the port back then, so a write waits for it and says the port is busy. The
+// holder goes on afterwards; the next program takes its turn as before.
+void stoppedHolder(pid_t holder) {
+    const std::string active = "/proc/sys/dev/parport/parport0/devices/active";
+    const auto deadline = std::chrono::steady_clock::now() + HangGuard;
+    for (;;) {
+        kill(holder, SIGSTOP);
+        while (!stopped(holder) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (firstLine(active) != "none" || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        kill(holder, SIGCONT); // stopped between two turns: again
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    check(stopped(holder) && firstLine(active) != "none",
+          "the holding program is stopped with the port claimed");
+    port::PortLibrary library;
+    const TimedCall refused = timed([&] { library.PortOut(Data, 0x66); });
+    kill(holder, SIGCONT);
+    check(refused.failure.find("port busy") != std::string::npos,
+          "a write while the holder is stopped says the port is busy",
+          refused.failure.empty() ? "it did not fail" : refused.failure);
+    std::printf("# a stopped holder was waited for %ld ms\n", refused.milliseconds);
 }
 
 bool appears(const std::string& path, std::chrono::milliseconds within) {
@@ -345,8 +436,8 @@ void dropPrivileges(const char* uid, const char* gid, const std::string& groups)
 
 int usage() {
     std::fprintf(stderr, "usage: hw_checks [as UID GID GROUPS] round-trip | lifecycle | "
-                         "write VALUE | fails WORD... | hold MARKER | await PATH | data-is VALUE | "
-                         "contend MARKER | race PID MARKER\n");
+                         "write VALUE | fails WORD... | hold MARKER | turns COUNT | await PATH | "
+                         "data-is VALUE | contend MARKER | race PID MARKER | stopped PID\n");
     return 2;
 }
 
@@ -372,10 +463,14 @@ int main(int argc, char* argv[]) {
         expectFailure({args.begin() + 1, args.end()});
     } else if (command == "hold" && args.size() == 2) {
         hold(args[1].c_str());
+    } else if (command == "turns" && args.size() == 2) {
+        takeTurns(std::stoi(args[1]));
     } else if (command == "await" && args.size() == 2) {
         return await(args[1]);
     } else if (command == "contend" && args.size() == 2) {
         contend(args[1]);
+    } else if (command == "stopped" && args.size() == 2) {
+        stoppedHolder(pid_t(std::stoi(args[1])));
     } else if (command == "race" && args.size() == 3) {
         claimRace(pid_t(std::stoi(args[1])), args[2]);
     } else if (command == "data-is" && args.size() == 2) {

@@ -128,7 +128,7 @@ boot() { # scenario, parallel port option
 
 # Library cost over the raw ioctl, per benchmark over the rounds: the median,
 # and the minimum, which emulator noise (it only ever adds time) disturbs least.
-awk '/# bench round [0-9]+: (Raw|Library)[A-Za-z]+ / { ns[$6] = ns[$6] " " $7 }
+awk '/# bench round [0-9]+: (Raw|Library|Turn)[A-Za-z]+/ { name = $6; sub(/\/.*/, "", name); ns[name] = ns[name] " " $7 }
     function sorted(list, values,    n, i, j, swap) {
         n = split(list, values, " ")
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
@@ -149,6 +149,9 @@ awk '/# bench round [0-9]+: (Raw|Library)[A-Za-z]+ / { ns[$6] = ns[$6] " " $7 }
     END {
         ratio("PortIn(889) / raw PPRSTATUS", "LibraryStatusRead", "RawStatusRead")
         ratio("PortOut(888) / raw PPWDATA", "LibraryDataWrite", "RawDataWrite")
+        ratio("claim, PPRSTATUS, release / raw PPRSTATUS", "TurnRawStatusRead", "RawStatusRead")
+        ratio("PortIn(889) of two programs in turns / raw PPRSTATUS", "TurnLibraryStatusRead",
+            "RawStatusRead")
     }' "$work/results.txt"
 # How long the calls that fail took: the slowest of each kind, against its target.
 awk -F': ' '/\] # timed / { what = $1; sub(/.*# timed /, "", what); ms = $2 + 0

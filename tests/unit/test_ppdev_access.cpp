@@ -7,14 +7,18 @@
 #include "io/ppdev/port_holder.h"
 #include "io/ppdev/ppdev_access.h"
 #include "io/ppdev/ppdev_claim.h"
+#include "io/ppdev/turn_keeper.h"
+#include "tests/hang_guard.h"
 #include "tests/unit/caught_failure.h"
 #include "tests/unit/table_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -937,14 +943,14 @@ TEST(PpdevLibrary, LastErrorBelongsToTheCallingThread) {
 // Only a port the kernel finds TRISTATE can stop driving its data lines; the
 // others are refused with the modes the kernel gave.
 TEST(Ppdev, TurnsTheDataLinesRoundOnlyOnABidirectionalPort) {
-    for (const auto& [modes, bidirectional] : std::vector<std::pair<std::string, bool>>{
-             {"PCSPP,TRISTATE", true},
-             {"PCSPP,TRISTATE,COMPAT,EPP,ECP,DMA", true},
-             {"TRISTATE", true},
-             {"PCSPP", false},
-             {"PCSPP,COMPAT", false},
-             {"PCSPP,TRISTATEX", false},
-             {"", false}}) {
+    for (const auto& [modes, bidirectional] :
+         std::vector<std::pair<std::string, bool>>{{"PCSPP,TRISTATE", true},
+                                                   {"PCSPP,TRISTATE,COMPAT,EPP,ECP,DMA", true},
+                                                   {"TRISTATE", true},
+                                                   {"PCSPP", false},
+                                                   {"PCSPP,COMPAT", false},
+                                                   {"PCSPP,TRISTATEX", false},
+                                                   {"", false}}) {
         EXPECT_EQ(lptio::hasBidirectionalData(modes), bidirectional) << modes;
     }
     const FakeRoot root({"proc/sys/dev/parport/parport0/modes=PCSPP,TRISTATE\n",
@@ -960,4 +966,167 @@ TEST(Ppdev, TurnsTheDataLinesRoundOnlyOnABidirectionalPort) {
                            "or ECP in the firmware setup"),
               std::string::npos)
         << message;
+}
+
+namespace {
+
+bool becomes(const std::function<bool()>& state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangGuardMs);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void openAndClose(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+}
+
+// The port numbers given back, in order.
+class GivenBack {
+public:
+    void operator()(int number) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        numbers_.push_back(number);
+    }
+    std::vector<int> numbers() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return numbers_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<int> numbers_;
+};
+
+// Knocks on a file, as another program's inotify instance sees them: a knock
+// opens the device read-only and closes it again at once; the port's own
+// descriptor is opened for writing.
+class KnockCounter {
+public:
+    explicit KnockCounter(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        inotify_add_watch(fd_, path.c_str(), IN_CLOSE_NOWRITE);
+    }
+    ~KnockCounter() { close(fd_); }
+    KnockCounter(const KnockCounter&) = delete;
+    KnockCounter& operator=(const KnockCounter&) = delete;
+    // Since the last look: 0 is none, and more than 0 at least that many (the
+    // kernel merges events it has not yet reported only when nothing came between).
+    int knocks() {
+        alignas(inotify_event) char events[4096];
+        int found = 0;
+        for (ssize_t length; (length = read(fd_, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                found += (event->mask & IN_CLOSE_NOWRITE) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return found;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+// Another program's open of a watched device is a request for that port; the
+// keeper's own knocks are not, whichever port they are for.
+TEST(TurnKeeper, GivesBackThePortAnotherProgramAsksFor) {
+    const FakeRoot root({"dev/parport0=", "dev/parport1="});
+    const std::string first = root.path("dev/parport0");
+    const std::string second = root.path("dev/parport1");
+    GivenBack given;
+    lptio::TurnKeeper keeper(std::ref(given));
+    keeper.watch(0, first);
+    keeper.watch(1, second);
+    ASSERT_TRUE(becomes([&] { return keeper.hearing(0) && keeper.hearing(1); }));
+
+    openAndClose(second);
+    ASSERT_TRUE(becomes([&] { return given.numbers().size() == 1; }));
+    EXPECT_EQ(given.numbers(), std::vector<int>{1});
+
+    keeper.knock(0, first);
+    ASSERT_TRUE(becomes([&] { return keeper.unheardKnocks(0) == 0; }));
+    keeper.knock(1, second);
+    ASSERT_TRUE(becomes([&] { return keeper.unheardKnocks(1) == 0; }));
+    // In order: once this open is given back, both knocks have been heard.
+    openAndClose(first);
+    ASSERT_TRUE(becomes([&] { return given.numbers().size() >= 2; }));
+    EXPECT_EQ(given.numbers(), (std::vector<int>{1, 0}));
+
+    keeper.unwatch(1);
+    openAndClose(second);
+    openAndClose(first);
+    ASSERT_TRUE(becomes([&] { return given.numbers().size() >= 3; }));
+    EXPECT_EQ(given.numbers(), (std::vector<int>{1, 0, 0}));
+}
+
+// Destroyed before it hears, or while it waits for a knock, the keeper ends its thread.
+TEST(TurnKeeper, EndsWhateverItIsDoing) {
+    const FakeRoot root({"dev/parport0="});
+    GivenBack given;
+    { lptio::TurnKeeper unused(std::ref(given)); }
+    {
+        lptio::TurnKeeper early(std::ref(given));
+        early.watch(0, root.path("dev/parport0"));
+    }
+    lptio::TurnKeeper hearing(std::ref(given));
+    hearing.watch(0, root.path("dev/parport0"));
+    ASSERT_TRUE(becomes([&] { return hearing.hearing(0); }));
+}
+
+// A holder that keeps the port is knocked at again and again while the call
+// waits its turn; once it has been refused, the next call does not wait: its
+// open of the device is its one knock, and it is told at once.
+TEST(Ppdev, KnocksWhileItWaitsThenNoLongerWaitsForAPortItWasRefused) {
+    const FakeRoot root({Lpt1, "dev/parport0=", Busy});
+    KnockCounter device(root.path("dev/parport0"));
+    PpdevAccess access(root.root());
+    for (const auto& [call, knocked] :
+         std::vector<std::pair<const char*, bool>>{{"first", true}, {"second", false}}) {
+        const auto failure = readFailure(access, 889);
+        ASSERT_TRUE(failure) << call;
+        EXPECT_EQ(failure->reason, Reason::Busy) << call;
+        EXPECT_EQ(device.knocks() > 0, knocked) << call << " call";
+    }
+}
+
+// A holder that takes turns holds a lock on the device while it has the port:
+// it is knocked at and waited for past the wait for one that does not, and the
+// port is claimed once it lets go (a claim that fails here, on a plain file).
+TEST(Ppdev, WaitsForAHolderThatTakesTurnsUntilItGivesThePortBack) {
+    const FakeRoot root({Lpt1, "dev/parport0=", Busy});
+    const std::string device = root.path("dev/parport0");
+    const int partner = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(partner, 0);
+    flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(partner, F_OFD_SETLK, &lock), 0);
+    KnockCounter knocks(device);
+    std::atomic<bool> gaveBack{false};
+    std::thread holder([&] {
+        // Knocks come KnockEvery apart: this many take longer than TurnWait.
+        const int enough = int(PpdevAccess::TurnWait / PpdevAccess::KnockEvery) + 2;
+        int heard = 0;
+        if (becomes([&] { return (heard += knocks.knocks()) >= enough; })) {
+            root.add({"proc/sys/dev/parport/parport0/devices/active=none\n"});
+            close(partner); // lets the lock go, as a program that ends does
+            gaveBack = true;
+        }
+    });
+    PpdevAccess access(root.root());
+    const auto failure = readFailure(access, 889);
+    holder.join();
+    ASSERT_TRUE(gaveBack);
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->reason, Reason::Busy) << failure->message;
+    EXPECT_TRUE(contains(failure->message, "Cannot claim")) << failure->message;
 }
