@@ -6,6 +6,7 @@ INIT goes low, and clears BUSY when STROBE is driven (its line low).
 Usage: python3 -S guest_python_checks.py MODULE_FOLDER
 """
 
+import os
 import sys
 
 sys.path.insert(0, sys.argv[1])
@@ -46,3 +47,13 @@ expect(
 )
 parallel.setDataDir(True)
 expect("setDataDir(True): outputs again, with their byte", parallel.getData(), 0xA5)
+
+# Another program asks for the port while this script has it claimed: it takes
+# its turn, and the script's next call takes the port back and sees its byte.
+lptport_program = "/opt/lptpanel/bin/lptport"
+if os.path.exists(lptport_program):
+    status = os.spawnv(os.P_WAIT, lptport_program, ["lptport", "write", "0x3C"])
+    expect("lptport writes while this script has the port", status, 0)
+    expect("the script takes its turn back and reads what lptport wrote", port.data, 0x3C)
+    port.data = 0xA5
+    expect("and writes again", port.data, 0xA5)
