@@ -130,17 +130,24 @@ bool turnLockHeldElsewhere(int fd) {
     return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-// Short sleeps, growing to a millisecond: a turn is usually over in one.
+// Short sleeps, growing to longest.
 class Pause {
 public:
+    explicit Pause(std::chrono::microseconds longest) : longest_(longest) {}
     void operator()() {
         std::this_thread::sleep_for(next_);
-        next_ = std::min(next_ * 2, std::chrono::microseconds(1000));
+        next_ = std::min(next_ * 2, longest_);
     }
 
 private:
-    std::chrono::microseconds next_{100};
+    std::chrono::microseconds longest_;
+    std::chrono::microseconds next_{50};
 };
+// The turn lock is one cheap call to try, and its holder lets it go a fraction
+// of a millisecond after a knock: tried often, it is taken soon after. A look
+// at /proc costs more, and a holder that does not take turns is seldom quick.
+constexpr std::chrono::microseconds LockTries{200};
+constexpr std::chrono::microseconds ProcLooks{1000};
 
 } // namespace
 
@@ -154,7 +161,7 @@ private:
 bool PpdevAccess::takeTurn(int number, int fd, Clock::time_point yieldUntil) {
     const std::string device = deviceNode(root_, number);
     const bool gaveBack = yieldUntil != Clock::time_point{};
-    Pause yieldPause;
+    Pause yieldPause(ProcLooks);
     while (gaveBack && Clock::now() < yieldUntil && !turnLockHeldElsewhere(fd) &&
            activeDevice(root_, number).empty()) {
         yieldPause();
@@ -179,12 +186,12 @@ bool PpdevAccess::takeTurn(int number, int fd, Clock::time_point yieldUntil) {
         }
         pause();
     };
-    Pause lockPause;
+    Pause lockPause(LockTries);
     while (!takeTurnLock(fd)) {
         waitFor(PartnerWait, lockPause);
     }
     try {
-        Pause claimPause;
+        Pause claimPause(ProcLooks);
         const Clock::time_point locked = Clock::now();
         while (!activeDevice(root_, number).empty()) {
             waitFor(locked - started + TurnWait, claimPause);
