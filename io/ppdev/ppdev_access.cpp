@@ -225,8 +225,8 @@ void PpdevAccess::refuse(int number, Clock::time_point now) {
         refusal.until = now + refusal.lasts;
     }
     const std::string device = deviceNode(root_, number);
-    throw PortAccessError(Reason::Busy,
-                          portBusy(device, describeHolder(root_, device, activeDevice(root_, number))));
+    throw PortAccessError(
+        Reason::Busy, portBusy(device, describeHolder(root_, device, activeDevice(root_, number))));
 }
 
 // A port given back to another program is claimed again before a transfer.
@@ -261,7 +261,8 @@ void PpdevAccess::settleAsked() {
         const std::uint64_t asked = asked_.exchange(0);
         for (auto& [number, device] : claimedPorts_) {
             if ((asked >> (number & 63)) & 1 && device.held && ioctl(device.fd, PPRELEASE) == 0) {
-                letTurnLockGo(device.fd); // after the release, so that whoever takes it finds the port free
+                // After the release, so that whoever takes the lock finds the port free.
+                letTurnLockGo(device.fd);
                 device.held = false;
                 device.givenBack = Clock::now();
             }

@@ -102,14 +102,14 @@ private:
     // Ports another program asked for, by bit: given back by the keeper when no
     // call runs, else by the call as it ends, so that the keeper never waits.
     std::atomic<std::uint64_t> asked_{0};
-    std::map<int, Device> claimedPorts_;            // port number -> its device
-    std::map<int, bool> dataInputs_;                // port number -> data lines turned into inputs
+    std::map<int, Device> claimedPorts_; // port number -> its device
+    std::map<int, bool> dataInputs_;     // port number -> data lines turned into inputs
     struct Refusal {
         Clock::time_point until; // when to wait for the port again
         Clock::duration lasts;
     };
     std::map<int, Refusal> refused_; // port number -> its refusal
-    std::vector<Target> targets_; // the few addresses in use, searched on every call
+    std::vector<Target> targets_;    // the few addresses in use, searched on every call
     std::unique_ptr<TurnKeeper> keeper_;
 };
 
