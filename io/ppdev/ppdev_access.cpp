@@ -216,12 +216,9 @@ bool PpdevAccess::takeTurn(int number, int fd, Clock::time_point yieldUntil) {
 // Names the holder; the next calls do not wait for the port for a while, the
 // longer the more often in a row it was refused.
 void PpdevAccess::refuse(int number, Clock::time_point now) {
-    const auto [found, first] = refused_.try_emplace(number, Refusal{now, RefusedFor});
-    Refusal& refusal = found->second;
-    if (!first && now >= refusal.until) {
+    const auto [found, first] = refused_.try_emplace(number, Refusal{now + RefusedFor, RefusedFor});
+    if (Refusal& refusal = found->second; !first && now >= refusal.until) {
         refusal.lasts = std::min<Clock::duration>(refusal.lasts * 2, RefusedAtMost);
-    }
-    if (first || now >= refusal.until) {
         refusal.until = now + refusal.lasts;
     }
     const std::string device = deviceNode(root_, number);
