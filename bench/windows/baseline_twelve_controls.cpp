@@ -75,6 +75,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     SetTimer(window, 1, 100, nullptr);
     ShowWindow(window, show);
     UpdateWindow(window);
+    // The focus where lptpanel puts it: a text box with the focus keeps a caret blinking.
+    SetFocus(GetDlgItem(window, 100 + int(form::indexOf(form::tabOrder().front()->id))));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         DispatchMessageW(&message);
