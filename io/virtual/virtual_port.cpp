@@ -61,15 +61,14 @@ void VirtualPort::seen(const Registers& registers) const {
 }
 
 // The registers, from memory while nothing can have changed them since they
-// were last read: no event on the file or its name. A program holding the lock
-// for a change has changed nothing until its write, which makes an event, so
-// its lock is waited for only by the read that follows. Otherwise the whole
-// file under the shared lock, after the path's checks. Windows has no such
-// events, and its ReadFile under Wine does not keep out a read of a range
+// were last read: no event on the file or its name, and no one holding the
+// lock for a change, which is then waited for as a read waits. Otherwise the
+// whole file under the shared lock, after the path's checks. Windows has no
+// such events, and its ReadFile under Wine does not keep out a read of a range
 // another handle has locked: there every read is the open, the checks and the
 // locked read, with no write.
 VirtualPort::Registers VirtualPort::current() const {
-    if (file_->unchanged() && known_) {
+    if (file_->unchanged() && known_ && !file_->changing()) {
         return *known_;
     }
     known_.reset();

@@ -36,6 +36,9 @@ public:
     // writesAlone: writes to the file do not count, as for a caller that has
     // just written it under the exclusive lock and knows what it holds.
     bool unchanged(bool writesAlone = false) const;
+    // Whether another process holds the lock for a change just now: one
+    // system call, never waiting. True where the system cannot tell cheaply.
+    bool changing() const;
 
     // Held while the file's bytes are read or changed: shared for a read,
     // exclusive for a change, against every process that opened the file.

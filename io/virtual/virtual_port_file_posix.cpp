@@ -359,6 +359,13 @@ bool PortFile::unchanged(bool writesAlone) const {
     }
 }
 
+bool PortFile::changing() const {
+    struct flock asked {};
+    asked.l_type = F_RDLCK;
+    asked.l_whence = SEEK_SET;
+    return fcntl(fd_, F_OFD_GETLK, &asked) != 0 || asked.l_type != F_UNLCK;
+}
+
 bool PortFile::isAtPath() const {
     struct stat named {};
     if (lstat(path_.c_str(), &named) != 0) {

@@ -270,6 +270,10 @@ bool PortFile::unchanged(bool) const {
     return false;
 }
 
+bool PortFile::changing() const {
+    return true;
+}
+
 // Locks on the whole range, held per open handle: two ports of one process
 // exclude each other as two processes do; released when a process ends.
 PortFile::Lock::Lock(const PortFile& file, bool exclusive, unsigned patienceMs) : file_(file) {

@@ -53,13 +53,14 @@ int total(const std::map<std::string, int>& calls) {
 
 } // namespace
 
-// One call: whether anything was done to the file or its name (an inotify read
-// that finds nothing). The count of reads goes to the file at most once a
-// second, so one round in a few may hold it: the quietest round counts.
-TEST(StatusReadCalls, AtMostOneSystemCallASteadyRead) {
+// Two calls: whether anything was done to the file or its name (an inotify
+// read that finds nothing) and whether anyone holds its lock for a change
+// (F_OFD_GETLK). The count of reads goes to the file at most once a second,
+// so one round in a few may hold it: the quietest round counts.
+TEST(StatusReadCalls, AtMostTwoSystemCallsASteadyRead) {
     constexpr int Rounds = 8;
     constexpr int Reads = 20;
-    constexpr int MostCallsARead = 1;
+    constexpr int MostCallsARead = 2;
     fixture::ScratchFolder folder;
     const std::string log = folder.file("strace.log");
     const std::string command = fixture::commandLine(

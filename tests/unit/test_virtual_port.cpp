@@ -404,35 +404,6 @@ INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortLockHeld,
                                     (info.param.change ? "_Changed" : "_Read");
                          });
 
-#if !defined(_WIN32)
-// A program that polls reads from memory while nothing is done to the file: a
-// lock held for a change that has not come yet keeps it waiting for nothing.
-// Once the holder writes, the next read waits for the lock as any read does,
-// and never answers with the registers from before the write.
-TEST_F(VirtualPortTest, APollingReadWaitsForAHeldLockOnlyOnceTheHolderWrites) {
-    VirtualPort port;
-    port.setStatus(0x30);
-    for (int read = 0; read < 10; ++read) { // watched from its eighth question on
-        port.readStatus();
-    }
-    {
-        const fixture::HeldLock lock(file_, true);
-        ASSERT_TRUE(lock.held());
-        for (int read = 0; read < 3; ++read) {
-            EXPECT_EQ(int(port.readStatus()), 0x30);
-        }
-        std::string registers = fixture::readFile(file_);
-        ASSERT_EQ(registers.size(), 8u);
-        registers[1] = char(0x48); // the status byte, after the data byte
-        ASSERT_TRUE(fixture::writeFile(file_, registers));
-        const auto failure = failureOf<PortAccessError>([&] { port.readStatus(); });
-        ASSERT_TRUE(failure) << "answered with the registers from before the holder's write";
-        EXPECT_EQ(failure->reason, Reason::Busy) << failure->message;
-    }
-    EXPECT_EQ(int(port.readStatus()), 0x48);
-}
-#endif
-
 // A program that reads on adds its reads to the file within a second, and
 // one that ends adds the rest: the count loses none.
 TEST_F(VirtualPortTest, TheReadsOfAProgramThatReadsOnReachTheFile) {
