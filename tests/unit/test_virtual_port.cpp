@@ -404,6 +404,26 @@ INSTANTIATE_TEST_SUITE_P(VirtualPort, VirtualPortLockHeld,
                                     (info.param.change ? "_Changed" : "_Read");
                          });
 
+// The same for a program that polls, which answers from memory while nothing
+// is done to the file: a lock held for a change, with nothing written yet,
+// still makes its reads wait and say so, as lptport read --watch tells a user
+// who has a program stopped on the port.
+TEST_F(VirtualPortTest, APollingReadFacingALockHeldForAChangeSaysThePortIsBusy) {
+    VirtualPort port;
+    port.setStatus(0x30);
+    for (int read = 0; read < 10; ++read) { // watched from its eighth question on
+        port.readStatus();
+    }
+    {
+        const fixture::HeldLock lock(file_, true);
+        ASSERT_TRUE(lock.held());
+        const auto failure = failureOf<PortAccessError>([&] { port.readStatus(); });
+        ASSERT_TRUE(failure) << "answered from memory past the lock";
+        EXPECT_EQ(failure->reason, Reason::Busy) << failure->message;
+    }
+    EXPECT_EQ(int(port.readStatus()), 0x30);
+}
+
 // A program that reads on adds its reads to the file within a second, and
 // one that ends adds the rest: the count loses none.
 TEST_F(VirtualPortTest, TheReadsOfAProgramThatReadsOnReachTheFile) {
