@@ -4,6 +4,7 @@
 #include "io/virtual/virtual_port.h"
 #include "tests/hang_guard.h"
 #include "tests/unit/port_fixture.h"
+#include "tests/unit/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -272,18 +273,6 @@ TEST_F(Lptport, SaysWhyThePortFailedOnOneLine) {
 #if !defined(_WIN32)
 
 namespace {
-
-// Polls, leaving the CPU to the program awaited, until a hang guard.
-bool waitFor(const std::function<bool()>& state) {
-    for (const std::uint64_t end = fixture::milliseconds() + HangGuardMs;
-         fixture::milliseconds() < end;) {
-        if (state()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return state();
-}
 
 // lptport running in the background, its standard output and error on pipes.
 class Running {

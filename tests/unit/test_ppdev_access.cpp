@@ -11,6 +11,7 @@
 #include "tests/hang_guard.h"
 #include "tests/unit/caught_failure.h"
 #include "tests/unit/table_rows.h"
+#include "tests/unit/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -970,17 +971,6 @@ TEST(Ppdev, TurnsTheDataLinesRoundOnlyOnABidirectionalPort) {
 
 namespace {
 
-bool becomes(const std::function<bool()>& state) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangGuardMs);
-    while (!state()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void openAndClose(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << path;
@@ -1046,25 +1036,25 @@ TEST(TurnKeeper, GivesBackThePortAnotherProgramAsksFor) {
     lptio::TurnKeeper keeper(std::ref(given));
     keeper.watch(0, first);
     keeper.watch(1, second);
-    ASSERT_TRUE(becomes([&] { return keeper.hearing(0) && keeper.hearing(1); }));
+    ASSERT_TRUE(waitFor([&] { return keeper.hearing(0) && keeper.hearing(1); }));
 
     openAndClose(second);
-    ASSERT_TRUE(becomes([&] { return given.numbers().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return given.numbers().size() == 1; }));
     EXPECT_EQ(given.numbers(), std::vector<int>{1});
 
     keeper.knock(0, first);
-    ASSERT_TRUE(becomes([&] { return keeper.unheardKnocks(0) == 0; }));
+    ASSERT_TRUE(waitFor([&] { return keeper.unheardKnocks(0) == 0; }));
     keeper.knock(1, second);
-    ASSERT_TRUE(becomes([&] { return keeper.unheardKnocks(1) == 0; }));
+    ASSERT_TRUE(waitFor([&] { return keeper.unheardKnocks(1) == 0; }));
     // In order: once this open is given back, both knocks have been heard.
     openAndClose(first);
-    ASSERT_TRUE(becomes([&] { return given.numbers().size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return given.numbers().size() >= 2; }));
     EXPECT_EQ(given.numbers(), (std::vector<int>{1, 0}));
 
     keeper.unwatch(1);
     openAndClose(second);
     openAndClose(first);
-    ASSERT_TRUE(becomes([&] { return given.numbers().size() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return given.numbers().size() >= 3; }));
     EXPECT_EQ(given.numbers(), (std::vector<int>{1, 0, 0}));
 }
 
@@ -1079,7 +1069,7 @@ TEST(TurnKeeper, EndsWhateverItIsDoing) {
     }
     lptio::TurnKeeper hearing(std::ref(given));
     hearing.watch(0, root.path("dev/parport0"));
-    ASSERT_TRUE(becomes([&] { return hearing.hearing(0); }));
+    ASSERT_TRUE(waitFor([&] { return hearing.hearing(0); }));
 }
 
 // A holder that keeps the port is knocked at again and again while the call
@@ -1116,7 +1106,7 @@ TEST(Ppdev, WaitsForAHolderThatTakesTurnsUntilItGivesThePortBack) {
         // Knocks come KnockEvery apart: this many take longer than TurnWait.
         const int enough = int(PpdevAccess::TurnWait / PpdevAccess::KnockEvery) + 2;
         int heard = 0;
-        if (becomes([&] { return (heard += knocks.knocks()) >= enough; })) {
+        if (waitFor([&] { return (heard += knocks.knocks()) >= enough; })) {
             root.add({"proc/sys/dev/parport/parport0/devices/active=none\n"});
             close(partner); // lets the lock go, as a program that ends does
             gaveBack = true;

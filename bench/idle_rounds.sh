@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154 # idle_rounds and idle_each are the sourcing script's
+# Sourced by scripts/bench and scripts/bench-windows. Idle cost: the programs
+# run at once, each stopped but for its turn. In every round each in turn goes
+# on, settles and is measured for a short stretch, then stops again: what else
+# the machine does drifts over minutes and reaches them alike, where a program
+# measured after another was measured in other weather. On-CPU time of all the
+# threads of the program's process.
+#
+# The sourcing script starts each program, stops it (SIGSTOP) and keeps its
+# pid in idle_pid[NAME]; it sets idle_rounds and idle_each (seconds).
+
+declare -A idle_pid
+
+cpu_ns() { # pid
+    local sum=0 task on_cpu
+    for task in /proc/"$1"/task/*/schedstat; do
+        { read -r on_cpu _ <"$task"; } 2>/dev/null && sum=$((sum + on_cpu))
+    done
+    echo "$sum"
+}
+
+stop_idle_programs() {
+    local pid
+    for pid in "${idle_pid[@]}"; do
+        kill -CONT "$pid" 2>/dev/null && kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
+    done
+    idle_pid=()
+}
+
+# "NAME cpu_ms_per_minute N" for each program in each round.
+measure_idle_rounds() { # name...
+    local count=$# round turn which pid before after from to
+    local programs=("$@")
+    for round in $(seq 0 $((idle_rounds - 1))); do
+        for turn in $(seq 0 $((count - 1))); do # each round starts one program later
+            which=${programs[$(((round + turn) % count))]}
+            pid=${idle_pid[$which]}
+            kill -CONT "$pid"
+            sleep 0.5 # the tick missed while stopped comes at once
+            before=$(cpu_ns "$pid") from=$(date +%s%N)
+            sleep "$idle_each"
+            after=$(cpu_ns "$pid") to=$(date +%s%N)
+            kill -STOP "$pid"
+            awk -v w="$which" -v a="$before" -v b="$after" -v f="$from" -v t="$to" \
+                'BEGIN { printf "%s cpu_ms_per_minute %.3f\n", w, (b - a) / 1e6 * 60e9 / (t - f) }'
+        done
+    done
+}
