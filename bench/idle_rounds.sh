@@ -37,12 +37,18 @@ measure_idle_rounds() { # name...
         for turn in $(seq 0 $((count - 1))); do # each round starts one program later
             which=${programs[$(((round + turn) % count))]}
             pid=${idle_pid[$which]}
-            kill -CONT "$pid"
+            if ! kill -CONT "$pid" 2>/dev/null; then # a figure of nothing would read as cheap
+                echo "idle rounds: $which (pid $pid) has ended" >&2
+                exit 1
+            fi
             sleep 0.5 # the tick missed while stopped comes at once
             before=$(cpu_ns "$pid") from=$(date +%s%N)
             sleep "$idle_each"
             after=$(cpu_ns "$pid") to=$(date +%s%N)
-            kill -STOP "$pid"
+            if ! kill -STOP "$pid" 2>/dev/null; then
+                echo "idle rounds: $which (pid $pid) ended while measured" >&2
+                exit 1
+            fi
             awk -v w="$which" -v a="$before" -v b="$after" -v f="$from" -v t="$to" \
                 'BEGIN { printf "%s cpu_ms_per_minute %.3f\n", w, (b - a) / 1e6 * 60e9 / (t - f) }'
         done
