@@ -124,8 +124,9 @@ int Form1Window::run(int show) {
         if (message.message == WM_SYSCHAR && pressAccessKey(message.wParam)) {
             continue;
         }
-        // Tab and Shift+Tab, as in a dialog box.
-        if (!IsDialogMessageW(window_, &message)) {
+        // Tab and Shift+Tab, as in a dialog box. The tick is no key: it goes
+        // straight to the window, past a dialog manager that only passes it on.
+        if (message.message == WM_TIMER || !IsDialogMessageW(window_, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
