@@ -8,9 +8,10 @@
 # threads of the program's process.
 #
 # The sourcing script starts each program, stops it (SIGSTOP) and keeps its
-# pid in idle_pid[NAME]; it sets idle_rounds and idle_each (seconds).
+# pid in idle_pid[NAME] and the file its output goes to in idle_log[NAME]; it
+# sets idle_rounds and idle_each (seconds).
 
-declare -A idle_pid
+declare -A idle_pid idle_log
 
 cpu_ns() { # pid
     local sum=0 task on_cpu
@@ -29,6 +30,18 @@ stop_idle_programs() {
     idle_pid=()
 }
 
+# A figure of nothing would read as cheap: a program that has ended fails the
+# rounds, with its status and the last of what it said.
+idle_program_ended() { # name pid when
+    local status=0
+    wait "$2" 2>/dev/null || status=$?
+    echo "idle rounds: $1 (pid $2) ended $3, status $status" >&2
+    if [ -s "${idle_log[$1]:-}" ]; then
+        tail -n 20 "${idle_log[$1]}" | sed "s/^/$1: /" >&2
+    fi
+    exit 1
+}
+
 # "NAME cpu_ms_per_minute N" for each program in each round.
 measure_idle_rounds() { # name...
     local count=$# round turn which pid before after from to
@@ -37,18 +50,12 @@ measure_idle_rounds() { # name...
         for turn in $(seq 0 $((count - 1))); do # each round starts one program later
             which=${programs[$(((round + turn) % count))]}
             pid=${idle_pid[$which]}
-            if ! kill -CONT "$pid" 2>/dev/null; then # a figure of nothing would read as cheap
-                echo "idle rounds: $which (pid $pid) has ended" >&2
-                exit 1
-            fi
+            kill -CONT "$pid" 2>/dev/null || idle_program_ended "$which" "$pid" "before its turn"
             sleep 0.5 # the tick missed while stopped comes at once
             before=$(cpu_ns "$pid") from=$(date +%s%N)
             sleep "$idle_each"
             after=$(cpu_ns "$pid") to=$(date +%s%N)
-            if ! kill -STOP "$pid" 2>/dev/null; then
-                echo "idle rounds: $which (pid $pid) ended while measured" >&2
-                exit 1
-            fi
+            kill -STOP "$pid" 2>/dev/null || idle_program_ended "$which" "$pid" "while measured"
             awk -v w="$which" -v a="$before" -v b="$after" -v f="$from" -v t="$to" \
                 'BEGIN { printf "%s cpu_ms_per_minute %.3f\n", w, (b - a) / 1e6 * 60e9 / (t - f) }'
         done
