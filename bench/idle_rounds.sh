@@ -13,6 +13,13 @@
 
 declare -A idle_pid idle_log
 
+# Every program of the rounds runs on one core, the first the script may use:
+# only one runs at a time, and one woken on whichever core is idle costs a
+# stretch more or less as its cores change (bench/README.md, the method).
+# The sourcing script starts each as `taskset -c "$idle_core" PROGRAM`, which
+# keeps the program's pid.
+idle_core=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
+
 cpu_ns() { # pid
     local sum=0 task on_cpu
     for task in /proc/"$1"/task/*/schedstat; do
