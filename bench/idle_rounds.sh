@@ -18,6 +18,7 @@ declare -A idle_pid idle_log
 # stretch more or less as its cores change (bench/README.md, the method).
 # The sourcing script starts each as `taskset -c "$idle_core" PROGRAM`, which
 # keeps the program's pid.
+# shellcheck disable=SC2034 # used by the sourcing scripts
 idle_core=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
 
 cpu_ns() { # pid
