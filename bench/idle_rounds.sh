@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# shellcheck shell=bash disable=SC2154 # idle_rounds and idle_each are the sourcing script's
+# shellcheck shell=bash disable=SC2154 # idle_rounds, idle_each and work are the sourcing script's
 # Sourced by scripts/bench and scripts/bench-windows. Idle cost: the programs
 # run at once, each stopped but for its turn. In every round each in turn goes
 # on, settles and is measured for a short stretch, then stops again: what else
@@ -7,19 +7,26 @@
 # measured after another was measured in other weather. On-CPU time of all the
 # threads of the program's process.
 #
-# The sourcing script starts each program, stops it (SIGSTOP) and keeps its
-# pid in idle_pid[NAME] and the file its output goes to in idle_log[NAME]; it
-# sets idle_rounds and idle_each (seconds).
+# The sourcing script starts each program with idle_start, waits until it is
+# at idle and stops it (SIGSTOP); it sets idle_rounds, idle_each (seconds) and
+# work, the run's folder.
 
 declare -A idle_pid idle_log
 
 # Every program of the rounds runs on one core, the first the script may use:
 # only one runs at a time, and one woken on whichever core is idle costs a
 # stretch more or less as its cores change (bench/README.md, the method).
-# The sourcing script starts each as `taskset -c "$idle_core" PROGRAM`, which
-# keeps the program's pid.
-# shellcheck disable=SC2034 # used by the sourcing scripts
 idle_core=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
+
+# PROGRAM in the background as NAME, on the rounds' core, its output in
+# work/NAME.log; taskset keeps its pid, in idle_pid[NAME].
+idle_start() { # name program [argument...]
+    local name=$1
+    shift
+    idle_log[$name]=$work/$name.log
+    taskset -c "$idle_core" "$@" >"${idle_log[$name]}" 2>&1 &
+    idle_pid[$name]=$!
+}
 
 cpu_ns() { # pid
     local sum=0 task on_cpu
